@@ -1,0 +1,141 @@
+// The eight channels: their settings, run-time records, protocol settings and driver tables.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "plcwire.h"
+#include "platform/platform.h"
+
+using ResultCode = std::uint32_t;
+
+constexpr int kChannelCount = 8;
+constexpr int kBufferSize = 4096;
+constexpr int kIpAddressMax = 20;
+constexpr int kBindAdapterMax = 132;
+
+struct ChannelConfig {
+    std::int32_t Timeout;
+    char BindAdapter[kBindAdapterMax + 1];
+    std::int32_t PLCVender;
+    std::int32_t Protocol;
+    std::int32_t MCFormat;
+    std::int32_t IsUDP;
+    std::int32_t IsAscii;
+    std::int32_t PortNumber;
+    char IPAddress[kIpAddressMax + 1];
+    std::int32_t BindPort;
+    std::int32_t COMPort;
+    std::int32_t BaudRate;
+    std::int32_t Parity;
+    std::int32_t DataBit;
+    std::int32_t StopBit;
+    std::int32_t IsLogging;
+};
+
+struct ChannelState {
+    PlatSocket socket;
+    PlatSockAddr peerAddress;
+    PlatSerial serialHandle;
+    std::int32_t isOpen;
+    std::uint8_t sendBuffer[kBufferSize];
+    std::uint8_t receiveBuffer[kBufferSize];
+    std::uint16_t frameSerialNumber;
+    std::uint32_t lastProcessingTime;
+};
+
+struct McConfig {
+    std::int32_t AccessStnType;
+    std::int32_t NetworkNumber;
+    std::int32_t PCNumber;
+    std::int32_t RequestIONo;
+    std::int32_t RequestStnNo;
+    std::int32_t CpuWatchTimer;
+    std::int32_t StnNoC24;
+    std::int32_t NoSumCheckFlag;
+};
+
+struct FinsConfig {
+    std::int32_t GCT;
+    std::int32_t DNA;
+    std::int32_t DA1;
+    std::int32_t DA2;
+    std::int32_t SNA;
+    std::int32_t SA1;
+    std::int32_t ActiveSA1;
+    std::int32_t SA2;
+    std::int32_t UnitNumber;
+    std::int32_t ResponseWaitTime;
+};
+
+struct Fa3Config {
+    std::int32_t CPUNumber;
+    std::int32_t StationNo;
+    std::int32_t WaitTimer;
+};
+
+// A driver's ten operation entries. Each takes the channel index (already in 0..7) and the
+// export's remaining arguments unchanged. A null entry is "empty".
+struct DriverOps {
+    ResultCode (*ReadDeviceBlock)(int ch, std::int32_t type, std::int32_t address,
+                                  std::int32_t count, std::uint16_t* values,
+                                  std::int32_t* done);
+    ResultCode (*WriteDeviceBlock)(int ch, std::int32_t type, std::int32_t address,
+                                   std::int32_t count, const std::uint16_t* values,
+                                   std::int32_t* done);
+    ResultCode (*SetBitDevice)(int ch, std::int32_t type, std::int32_t address,
+                               std::int32_t bit);
+    ResultCode (*ResetBitDevice)(int ch, std::int32_t type, std::int32_t address,
+                                 std::int32_t bit);
+    ResultCode (*ReverseBitDevice)(int ch, std::int32_t type, std::int32_t address,
+                                   std::int32_t bit);
+    ResultCode (*ReadDeviceRandom)(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                                   std::uint16_t* values, std::int32_t* done);
+    ResultCode (*WriteDeviceRandom)(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                                    const std::uint16_t* values, std::int32_t* done);
+    ResultCode (*ReadBuffer)(int ch, std::int32_t selector, std::int32_t module,
+                             std::int32_t start, std::int32_t count, std::uint16_t* values,
+                             std::int32_t* done);
+    ResultCode (*WriteBuffer)(int ch, std::int32_t selector, std::int32_t module,
+                              std::int32_t start, std::int32_t count,
+                              const std::uint16_t* values, std::int32_t* done);
+    ResultCode (*GetCpuType)(int ch, char* name, std::uint16_t* code);
+};
+
+// Steps a driver may add to the transport's open and close. Any of them may be null.
+struct DriverHooks {
+    // After an Ethernet open has connected and set isOpen; a failure closes the channel.
+    ResultCode (*afterEthernetOpen)(int ch);
+    // After a serial open has configured the port and set isOpen; a failure closes it.
+    ResultCode (*afterSerialOpen)(int ch);
+    // Before the serial port of an open channel is closed; its result is not reported.
+    void (*beforeSerialClose)(int ch);
+};
+
+// One row of the driver selection: (PLCVender, Protocol) -> driver.
+struct DriverRow {
+    std::int32_t vendor;
+    std::int32_t protocol;
+    const DriverOps* ops;
+    const DriverHooks* hooks;  // may be null
+};
+
+extern ChannelConfig g_config[kChannelCount];
+extern ChannelState g_state[kChannelCount];
+extern McConfig g_mc[kChannelCount];
+extern FinsConfig g_fins[kChannelCount];
+extern Fa3Config g_fa3[kChannelCount];
+extern DriverOps g_ops[kChannelCount];
+extern const DriverHooks* g_hooks[kChannelCount];
+extern std::atomic<int> g_busy[kChannelCount];
+extern char g_moduleFolder[512];
+
+// An index outside 0..7 is taken as channel 0.
+inline int channelIndex(std::int32_t ch) { return (ch < 0 || ch >= kChannelCount) ? 0 : ch; }
+
+// Default settings of all channels and records; called at load.
+void libraryLoad();
+// Closes channels 0 to 7; called at unload.
+void libraryUnload();
+// Gives one channel its default settings (used by load and by tests).
+void resetChannelDefaults(int ch);

@@ -1,0 +1,22 @@
+// The frame log: one text line per frame sent or received, in an hourly file per channel.
+#pragma once
+
+#include <cstddef>
+
+#include "core/channel.h"
+
+// Appends a record of the first `count` bytes of sendBuffer (send) or receiveBuffer (!send)
+// of channel `ch` when its IsLogging is 1. Never fails visibly.
+void logFrame(int ch, bool send, int count);
+
+// Formats a record line (without opening any file): used by logFrame and by tests.
+// Returns the number of characters written to `out` (always NUL-terminated).
+std::size_t formatLogRecord(char* out, std::size_t size, const PlatLocalTime& t, bool send,
+                            const std::uint8_t* bytes, int count, bool ascii);
+// The file name for a channel and local time, e.g. "CN0_20210303_06.log".
+void formatLogFileName(char* out, std::size_t size, int ch, const PlatLocalTime& t);
+
+// Test seams: a clock to use instead of the local time, and a folder instead of the
+// module folder. Null restores the default.
+void setLogClockForTest(PlatLocalTime (*clock)());
+void setLogFolderForTest(const char* folder);
