@@ -1,0 +1,46 @@
+// The driver selection: which driver serves a (PLCVender, Protocol) pair. Each driver
+// adds its rows here; a pair without a row has no driver.
+#include "core/drivers.h"
+
+ResultCode notSupportedReadBuffer(int, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                  std::uint16_t*, std::int32_t*) {
+    return RESULT_NOT_SUPPORTED;
+}
+ResultCode notSupportedWriteBuffer(int, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                   const std::uint16_t*, std::int32_t*) {
+    return RESULT_NOT_SUPPORTED;
+}
+ResultCode notSupportedCpuType(int, char*, std::uint16_t*) { return RESULT_NOT_SUPPORTED; }
+
+// ---- driver constants (one extern per driver) ----
+// (driver externs go here)
+
+namespace {
+
+const DriverRow kBuiltInRows[] = {
+    // (driver rows go here: {vendor, protocol, &ops, &hooks or nullptr})
+    {-1, -1, nullptr, nullptr},  // end marker, never matches a stored setting
+};
+
+const DriverRow* g_rows = kBuiltInRows;
+int g_rowCount = sizeof kBuiltInRows / sizeof kBuiltInRows[0];
+
+}  // namespace
+
+const DriverRow* findDriver(std::int32_t vendor, std::int32_t protocol) {
+    for (int i = 0; i < g_rowCount; ++i) {
+        const DriverRow& row = g_rows[i];
+        if (row.ops != nullptr && row.vendor == vendor && row.protocol == protocol) return &row;
+    }
+    return nullptr;
+}
+
+void setDriverTableForTest(const DriverRow* rows, int count) {
+    if (rows == nullptr) {
+        g_rows = kBuiltInRows;
+        g_rowCount = sizeof kBuiltInRows / sizeof kBuiltInRows[0];
+    } else {
+        g_rows = rows;
+        g_rowCount = count;
+    }
+}

@@ -1,0 +1,137 @@
+// COM ports on POSIX. COM port n is the device named by the environment variable
+// PLCWIRE_COM<n>, else /dev/ttyS<n-1>. A port is held exclusively (TIOCEXCL and an
+// advisory lock), so a port held by a channel or another program is unavailable, as on
+// Windows.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/posix/serial_speed.h"
+
+namespace {
+
+int fd(PlatSerial h) { return static_cast<int>(h); }
+
+void devicePath(int number, char* out, std::size_t size) {
+    char name[32];
+    std::snprintf(name, sizeof name, "PLCWIRE_COM%d", number);
+    const char* mapped = std::getenv(name);
+    if (mapped != nullptr && mapped[0] != '\0') {
+        std::snprintf(out, size, "%s", mapped);
+    } else {
+        std::snprintf(out, size, "/dev/ttyS%d", number - 1);
+    }
+}
+
+// A write blocks (as a synchronous port write does) until done or this long has passed.
+constexpr int kWriteBudgetMs = 5000;
+
+}  // namespace
+
+PlatSerial platSerialOpen(int number) {
+    if (number < 1 || number > 256) return kInvalidSerial;
+    char path[512];
+    devicePath(number, path, sizeof path);
+    const int f = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return kInvalidSerial;
+    if (!isatty(f) || ::flock(f, LOCK_EX | LOCK_NB) != 0) {
+        ::close(f);
+        return kInvalidSerial;
+    }
+    (void)::ioctl(f, TIOCEXCL);
+    return static_cast<PlatSerial>(f);
+}
+
+bool platSerialConfigure(PlatSerial h, int baud, int parity, int dataBits, int stopBits) {
+    termios t;
+    if (::tcgetattr(fd(h), &t) != 0) return false;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    if (dataBits < 5 || dataBits > 8) return false;
+    t.c_cflag |= kSizes[dataBits - 5];
+    switch (parity) {
+        case 0: break;
+        case 1: t.c_cflag |= PARENB | PARODD; break;
+        case 2: t.c_cflag |= PARENB; break;
+        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 4: t.c_cflag |= PARENB | CMSPAR; break;
+        default: return false;
+    }
+    if (parity != 0) t.c_iflag |= INPCK;
+    // One and a half stop bits has no termios form; the line then uses two, as UARTs do
+    // when asked for more than one.
+    if (stopBits == 1 || stopBits == 2) t.c_cflag |= CSTOPB;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd(h), TCSANOW, &t) != 0) return false;
+    if (!serialSetSpeed(fd(h), baud)) return false;
+    // The device may drop settings it does not offer: read them back.
+    termios check;
+    if (::tcgetattr(fd(h), &check) != 0) return false;
+    const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    return (check.c_cflag & mask) == (t.c_cflag & mask);
+}
+
+void platSerialPurge(PlatSerial h) { (void)::tcflush(fd(h), TCIOFLUSH); }
+
+int platSerialBytesWaiting(PlatSerial h) {
+    int n = 0;
+    if (::ioctl(fd(h), FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
+void platSerialWaitInput(PlatSerial h, int waitMs) {
+    pollfd p{fd(h), POLLIN, 0};
+    (void)::poll(&p, 1, waitMs < 0 ? 0 : waitMs);
+}
+
+int platSerialRead(PlatSerial h, void* buffer, int length) {
+    if (length <= 0) return 0;
+    const ssize_t n = ::read(fd(h), buffer, static_cast<std::size_t>(length));
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    return static_cast<int>(n);
+}
+
+int platSerialWrite(PlatSerial h, const void* data, int length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    int written = 0;
+    const std::uint32_t start = platTickMs();
+    while (written < length) {
+        const ssize_t n = ::write(fd(h), bytes + written, static_cast<std::size_t>(length - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        const int left = kWriteBudgetMs - static_cast<int>(platTickMs() - start);
+        if (left <= 0) break;
+        pollfd p{fd(h), POLLOUT, 0};
+        (void)::poll(&p, 1, left < 100 ? left : 100);
+    }
+    return written > 0 ? written : -1;
+}
+
+void platSerialClose(PlatSerial h) {
+    if (h == kInvalidSerial) return;
+    (void)::ioctl(fd(h), TIOCNXCL);
+    (void)::flock(fd(h), LOCK_UN);
+    ::close(fd(h));
+}
+
+bool platSerialAvailable(int number) {
+    const PlatSerial h = platSerialOpen(number);
+    if (h == kInvalidSerial) return false;
+    platSerialClose(h);
+    return true;
+}

@@ -1,0 +1,118 @@
+// Sockets on POSIX: non-blocking IPv4 sockets waited on with poll.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+int fd(PlatSocket s) { return static_cast<int>(s); }
+
+sockaddr_in toSockaddr(const PlatSockAddr& a) {
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = a.port;
+    sa.sin_addr.s_addr = a.address;
+    return sa;
+}
+
+// Refused attempts come back at once on a reachable host; pacing them keeps a refusing
+// host from spinning a core for the whole budget.
+constexpr int kMinAttemptSpacingMs = 50;
+
+}  // namespace
+
+bool platSocketsStart() { return true; }
+void platSocketsRelease() {}
+
+PlatSocket platSocketCreate(bool udp) {
+    const int s = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    if (s < 0) return kInvalidSocket;
+    const int flags = ::fcntl(s, F_GETFL, 0);
+    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    return static_cast<PlatSocket>(s);
+}
+
+bool platSocketBind(PlatSocket s, const PlatSockAddr& local) {
+    const sockaddr_in sa = toSockaddr(local);
+    return ::bind(fd(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+void platUdpConnect(PlatSocket s, const PlatSockAddr& peer) {
+    const sockaddr_in sa = toSockaddr(peer);
+    (void)::connect(fd(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
+bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
+    const sockaddr_in sa = toSockaddr(peer);
+    int budget = budgetMs;
+    for (;;) {
+        const std::uint32_t attemptStart = platTickMs();
+        const int rc = ::connect(fd(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+        if (rc == 0 || (rc < 0 && errno == EISCONN)) return true;
+        if (rc < 0 && (errno == EINPROGRESS || errno == EALREADY)) {
+            pollfd p{fd(s), POLLOUT, 0};
+            const int ready = ::poll(&p, 1, budget > 0 ? budget : 0);
+            if (ready > 0) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                ::getsockopt(fd(s), SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err == 0) return true;
+            }
+        }
+        int elapsed = static_cast<int>(platTickMs() - attemptStart);
+        if (budget - elapsed >= 1 && elapsed < kMinAttemptSpacingMs) {
+            const int pause = kMinAttemptSpacingMs - elapsed;
+            platSleepMs(pause < budget - elapsed ? pause : budget - elapsed);
+            elapsed = static_cast<int>(platTickMs() - attemptStart);
+        }
+        budget -= elapsed;
+        if (budget < 1) return false;
+    }
+}
+
+int platSocketWaitReadable(PlatSocket s, int waitMs) {
+    pollfd p{fd(s), POLLIN, 0};
+    const int ready = ::poll(&p, 1, waitMs < 0 ? 0 : waitMs);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return ready > 0 ? 1 : 0;
+}
+
+int platSocketRecv(PlatSocket s, void* buffer, int length) {
+    if (length <= 0) return -1;
+    const ssize_t n = ::recv(fd(s), buffer, static_cast<std::size_t>(length), 0);
+    if (n < 0) return -1;
+    return static_cast<int>(n);
+}
+
+int platSocketSend(PlatSocket s, const void* data, int length) {
+    if (length <= 0) return 0;
+    const ssize_t n = ::send(fd(s), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+void platSocketClose(PlatSocket s) {
+    if (s != kInvalidSocket) ::close(fd(s));
+}
+
+bool platSocketLocalAddress(PlatSocket s, PlatSockAddr& local) {
+    sockaddr_in sa;
+    socklen_t len = sizeof sa;
+    if (::getsockname(fd(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
+    local.address = sa.sin_addr.s_addr;
+    local.port = sa.sin_port;
+    return true;
+}
+
+std::uint32_t platParseIPv4(const char* text) {
+    if (text == nullptr) return 0xFFFFFFFFu;
+    return ::inet_addr(text);
+}
