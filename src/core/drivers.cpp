@@ -14,11 +14,14 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) { return RESULT_NOT_S
 
 // ---- driver constants (one extern per driver) ----
 // (driver externs go here)
+extern const DriverOps kFinsEthernetOps;
+extern const DriverHooks kFinsEthernetHooks;
 
 namespace {
 
 const DriverRow kBuiltInRows[] = {
     // (driver rows go here: {vendor, protocol, &ops, &hooks or nullptr})
+    {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, &kFinsEthernetOps, &kFinsEthernetHooks},
     {-1, -1, nullptr, nullptr},  // end marker, never matches a stored setting
 };
 

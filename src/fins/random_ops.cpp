@@ -1,0 +1,68 @@
+// Reading and writing scattered devices from a device list: the multiple read, and one
+// one-word block write per record.
+#include <algorithm>
+
+#include "fins/areas.h"
+#include "fins/ethernet.h"
+#include "fins/frame.h"
+#include "fins/limits.h"
+
+namespace {
+
+// Answer bytes per record: the echoed area code and the element.
+constexpr int kBitRecordAnswer = 1 + 1;
+constexpr int kWordRecordAnswer = 1 + 2;
+
+}  // namespace
+
+ResultCode finsReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                                std::uint16_t* values, std::int32_t* done) {
+    if (done != nullptr) *done = 0;
+    if (list == nullptr || values == nullptr || count < 1) return RESULT_BAD_ARGUMENT;
+
+    const int header = finsBeginFrame(ch, FINS_MULTIPLE_MEMORY_AREA_READ);
+    std::uint8_t* params = g_state[ch].sendBuffer + header;
+    std::int32_t stored = 0;
+    while (stored < count) {
+        const std::int32_t n = std::min(count - stored, kFinsEthernetLimits.multipleRecords);
+        int expected = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const PlcDeviceEntry& record = list[stored + i];
+            const FinsArea area = finsArea(record.deviceType);
+            if (!area.valid) return RESULT_BAD_DEVICE;
+            if (record.address < 0) return RESULT_BAD_ARGUMENT;
+            const auto bit = static_cast<std::uint8_t>(area.isBit ? record.bitNumber & 0xFF : 0);
+            finsPutRecordParams(params + i * kFinsRecordParamSize, area.code,
+                                finsAddressField(area, static_cast<std::uint32_t>(record.address)),
+                                bit);
+            expected += area.isBit ? kBitRecordAnswer : kWordRecordAnswer;
+        }
+        FinsAnswer answer{};
+        ResultCode rc =
+            finsRequest(ch, header + n * kFinsRecordParamSize, header + kFinsEndCodeSize + expected,
+                        header + kFinsEndCodeSize, expected, answer);
+        if (rc != RESULT_OK) return rc;
+        // Each element is sized by the area code the controller echoes before it.
+        rc = finsWalkMultipleRead(g_state[ch].receiveBuffer + answer.dataOffset, answer.dataLength,
+                                  n, values + stored);
+        if (rc != RESULT_OK) return rc;
+        stored += n;
+        if (done != nullptr) *done = stored;
+    }
+    return RESULT_OK;
+}
+
+ResultCode finsWriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                                 const std::uint16_t* values, std::int32_t* done) {
+    if (done != nullptr) *done = 0;
+    if (list == nullptr || values == nullptr || count < 1) return RESULT_BAD_ARGUMENT;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const FinsArea area = finsArea(list[i].deviceType);
+        if (!area.valid || area.isBit) return RESULT_BAD_DEVICE;
+        const ResultCode rc =
+            finsWriteDeviceBlock(ch, list[i].deviceType, list[i].address, 1, &values[i], nullptr);
+        if (rc != RESULT_OK) return rc;
+        if (done != nullptr) *done = i + 1;
+    }
+    return RESULT_OK;
+}
