@@ -1,0 +1,149 @@
+// Sockets on Winsock 2.2: non-blocking IPv4 sockets, the event-driven TCP connect loop and
+// the select-based wait for input.
+#include "platform/platform.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+// A refused connect comes back at once on loopback; attempts closer together than this
+// would only spin a core until the budget is spent.
+constexpr std::uint32_t kConnectPaceMs = 50;
+
+SOCKET toSocket(PlatSocket s) {
+    return static_cast<SOCKET>(s);
+}
+
+sockaddr_in toSockaddr(const PlatSockAddr& a) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = a.port;
+    sa.sin_addr.s_addr = a.address;
+    return sa;
+}
+
+// Milliseconds of the budget left at `now`; never below 0.
+int remainingMs(int budgetMs, std::uint32_t start, std::uint32_t now) {
+    const std::uint32_t spent = now - start;
+    if (spent >= static_cast<std::uint32_t>(budgetMs)) return 0;
+    return budgetMs - static_cast<int>(spent);
+}
+
+}  // namespace
+
+bool platSocketsStart() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+void platSocketsRelease() {
+    WSACleanup();
+}
+
+PlatSocket platSocketCreate(bool udp) {
+    const SOCKET s = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET) return kInvalidSocket;
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        closesocket(s);
+        return kInvalidSocket;
+    }
+    return static_cast<PlatSocket>(s);
+}
+
+bool platSocketBind(PlatSocket s, const PlatSockAddr& local) {
+    const sockaddr_in sa = toSockaddr(local);
+    return bind(toSocket(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+void platUdpConnect(PlatSocket s, const PlatSockAddr& peer) {
+    const sockaddr_in sa = toSockaddr(peer);
+    connect(toSocket(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
+bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
+    if (budgetMs < 0) budgetMs = 0;
+    const SOCKET sock = toSocket(s);
+    const sockaddr_in sa = toSockaddr(peer);
+
+    WSAEVENT event = WSACreateEvent();
+    if (event == WSA_INVALID_EVENT) return false;
+    if (WSAEventSelect(sock, event, FD_CONNECT) != 0) {
+        WSACloseEvent(event);
+        return false;
+    }
+
+    const std::uint32_t start = GetTickCount();
+    bool connected = false;
+    for (;;) {
+        const std::uint32_t attemptStart = GetTickCount();
+        // The result tells nothing the event does not: a non-blocking connect answers
+        // "would block", and a repeated call while one is pending answers "already".
+        connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+        const DWORD wait = WSAWaitForMultipleEvents(
+            1, &event, FALSE, static_cast<DWORD>(remainingMs(budgetMs, start, attemptStart)),
+            FALSE);
+        const int left = remainingMs(budgetMs, start, GetTickCount());
+        if (wait == WSA_WAIT_TIMEOUT && left < 1) break;
+
+        WSANETWORKEVENTS events{};
+        if (WSAEnumNetworkEvents(sock, event, &events) == 0 &&
+            (events.lNetworkEvents & FD_CONNECT) != 0 && events.iErrorCode[FD_CONNECT_BIT] == 0) {
+            connected = true;
+            break;
+        }
+        if (left < 1) break;
+
+        // Refused or failed: the next attempt starts no sooner than the pace allows.
+        const std::uint32_t sinceAttempt = GetTickCount() - attemptStart;
+        if (sinceAttempt < kConnectPaceMs) {
+            const int pause = static_cast<int>(kConnectPaceMs - sinceAttempt);
+            const int leftNow = remainingMs(budgetMs, start, GetTickCount());
+            Sleep(static_cast<DWORD>(pause < leftNow ? pause : leftNow));
+            if (remainingMs(budgetMs, start, GetTickCount()) < 1) break;
+        }
+    }
+
+    WSAEventSelect(sock, nullptr, 0);
+    WSACloseEvent(event);
+    return connected;
+}
+
+int platSocketWaitReadable(PlatSocket s, int waitMs) {
+    if (waitMs < 0) waitMs = 0;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(toSocket(s), &readable);
+    timeval tv;
+    tv.tv_sec = waitMs / 1000;
+    tv.tv_usec = (waitMs % 1000) * 1000;
+    const int n = select(0, &readable, nullptr, nullptr, &tv);
+    if (n == SOCKET_ERROR) return -1;
+    return n > 0 ? 1 : 0;
+}
+
+int platSocketRecv(PlatSocket s, void* buffer, int length) {
+    const int n = recv(toSocket(s), static_cast<char*>(buffer), length, 0);
+    return n == SOCKET_ERROR ? -1 : n;
+}
+
+int platSocketSend(PlatSocket s, const void* data, int length) {
+    return send(toSocket(s), static_cast<const char*>(data), length, 0);
+}
+
+void platSocketClose(PlatSocket s) {
+    if (s != kInvalidSocket) closesocket(toSocket(s));
+}
+
+bool platSocketLocalAddress(PlatSocket s, PlatSockAddr& local) {
+    sockaddr_in sa{};
+    int size = sizeof sa;
+    if (getsockname(toSocket(s), reinterpret_cast<sockaddr*>(&sa), &size) != 0) return false;
+    local.address = sa.sin_addr.s_addr;
+    local.port = sa.sin_port;
+    return true;
+}
+
+std::uint32_t platParseIPv4(const char* text) {
+    if (text == nullptr) return INADDR_NONE;
+    return inet_addr(text);
+}
