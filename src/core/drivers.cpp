@@ -14,6 +14,7 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) { return RESULT_NOT_S
 
 // ---- driver constants (one extern per driver) ----
 // (driver externs go here)
+extern const DriverOps kMcEthernetOps;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
 
@@ -21,6 +22,9 @@ namespace {
 
 const DriverRow kBuiltInRows[] = {
     // (driver rows go here: {vendor, protocol, &ops, &hooks or nullptr})
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, &kMcEthernetOps, nullptr},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, &kFinsEthernetOps, &kFinsEthernetHooks},
     {-1, -1, nullptr, nullptr},  // end marker, never matches a stored setting
 };
