@@ -75,41 +75,42 @@ struct Fa3Config {
 };
 
 // A driver's ten operation entries. Each takes the channel index (already in 0..7) and the
-// export's remaining arguments unchanged. A null entry is "empty".
+// export's remaining arguments unchanged. A null entry is "empty"; unnamed slots of a
+// designated initializer stay empty.
 struct DriverOps {
     ResultCode (*ReadDeviceBlock)(int ch, std::int32_t type, std::int32_t address,
                                   std::int32_t count, std::uint16_t* values,
-                                  std::int32_t* done);
+                                  std::int32_t* done) = nullptr;
     ResultCode (*WriteDeviceBlock)(int ch, std::int32_t type, std::int32_t address,
                                    std::int32_t count, const std::uint16_t* values,
-                                   std::int32_t* done);
+                                   std::int32_t* done) = nullptr;
     ResultCode (*SetBitDevice)(int ch, std::int32_t type, std::int32_t address,
-                               std::int32_t bit);
+                               std::int32_t bit) = nullptr;
     ResultCode (*ResetBitDevice)(int ch, std::int32_t type, std::int32_t address,
-                                 std::int32_t bit);
+                                 std::int32_t bit) = nullptr;
     ResultCode (*ReverseBitDevice)(int ch, std::int32_t type, std::int32_t address,
-                                   std::int32_t bit);
+                                   std::int32_t bit) = nullptr;
     ResultCode (*ReadDeviceRandom)(int ch, const PlcDeviceEntry* list, std::int32_t count,
-                                   std::uint16_t* values, std::int32_t* done);
+                                   std::uint16_t* values, std::int32_t* done) = nullptr;
     ResultCode (*WriteDeviceRandom)(int ch, const PlcDeviceEntry* list, std::int32_t count,
-                                    const std::uint16_t* values, std::int32_t* done);
+                                    const std::uint16_t* values, std::int32_t* done) = nullptr;
     ResultCode (*ReadBuffer)(int ch, std::int32_t selector, std::int32_t module,
                              std::int32_t start, std::int32_t count, std::uint16_t* values,
-                             std::int32_t* done);
+                             std::int32_t* done) = nullptr;
     ResultCode (*WriteBuffer)(int ch, std::int32_t selector, std::int32_t module,
                               std::int32_t start, std::int32_t count,
-                              const std::uint16_t* values, std::int32_t* done);
-    ResultCode (*GetCpuType)(int ch, char* name, std::uint16_t* code);
+                              const std::uint16_t* values, std::int32_t* done) = nullptr;
+    ResultCode (*GetCpuType)(int ch, char* name, std::uint16_t* code) = nullptr;
 };
 
 // Steps a driver may add to the transport's open and close. Any of them may be null.
 struct DriverHooks {
     // After an Ethernet open has connected and set isOpen; a failure closes the channel.
-    ResultCode (*afterEthernetOpen)(int ch);
+    ResultCode (*afterEthernetOpen)(int ch) = nullptr;
     // After a serial open has configured the port and set isOpen; a failure closes it.
-    ResultCode (*afterSerialOpen)(int ch);
+    ResultCode (*afterSerialOpen)(int ch) = nullptr;
     // Before the serial port of an open channel is closed; its result is not reported.
-    void (*beforeSerialClose)(int ch);
+    void (*beforeSerialClose)(int ch) = nullptr;
 };
 
 // One row of the driver selection: (PLCVender, Protocol) -> driver.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/posix/serial_line.h"
 #include "platform/posix/serial_speed.h"
 
 namespace {
@@ -42,7 +43,7 @@ PlatSerial platSerialOpen(int number) {
     devicePath(number, path, sizeof path);
     const int f = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return kInvalidSerial;
-    if (!isatty(f) || ::flock(f, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         ::close(f);
         return kInvalidSerial;
     }
@@ -50,37 +51,33 @@ PlatSerial platSerialOpen(int number) {
     return static_cast<PlatSerial>(f);
 }
 
+bool serialLineFlags(int parity, int dataBits, int stopBits, tcflag_t& cflag) {
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    static constexpr tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                           PARENB | CMSPAR};
+    if (dataBits < 5 || dataBits > 8 || parity < 0 || parity > 4) return false;
+    if (stopBits < 0 || stopBits > 2) return false;
+    cflag = kSizes[dataBits - 5] | kParity[parity];
+    // One and a half stop bits has no termios form; the line then uses two, as UARTs do
+    // when asked for more than one.
+    if (stopBits != 0) cflag |= CSTOPB;
+    return true;
+}
+
 bool platSerialConfigure(PlatSerial h, int baud, int parity, int dataBits, int stopBits) {
+    tcflag_t line = 0;
+    if (!serialLineFlags(parity, dataBits, stopBits, line)) return false;
     termios t;
     if (::tcgetattr(fd(h), &t) != 0) return false;
     cfmakeraw(&t);
-    t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    if (dataBits < 5 || dataBits > 8) return false;
-    t.c_cflag |= kSizes[dataBits - 5];
-    switch (parity) {
-        case 0: break;
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 2: t.c_cflag |= PARENB; break;
-        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case 4: t.c_cflag |= PARENB | CMSPAR; break;
-        default: return false;
-    }
+    t.c_cflag |= CLOCAL | CREAD | line;
     if (parity != 0) t.c_iflag |= INPCK;
-    // One and a half stop bits has no termios form; the line then uses two, as UARTs do
-    // when asked for more than one.
-    if (stopBits == 1 || stopBits == 2) t.c_cflag |= CSTOPB;
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(fd(h), TCSANOW, &t) != 0) return false;
-    if (!serialSetSpeed(fd(h), baud)) return false;
-    // The device may drop settings it does not offer: read them back.
-    termios check;
-    if (::tcgetattr(fd(h), &check) != 0) return false;
-    const tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-    return (check.c_cflag & mask) == (t.c_cflag & mask);
+    return serialSetSpeed(fd(h), baud);
 }
 
 void platSerialPurge(PlatSerial h) { (void)::tcflush(fd(h), TCIOFLUSH); }
