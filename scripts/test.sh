@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds and runs every test of plcwire, both legs:
+#   native   GoogleTest suites through CTest, built plain and with ASan+UBSan
+#   windows  plcwire.dll and its Windows tests, cross-built and run under Wine
+# Exits non-zero when any leg fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+legs=()
+
+run_leg() {
+  local name=$1
+  shift
+  echo "=== $name ==="
+  if "$@"; then
+    legs+=("$name: passed")
+  else
+    legs+=("$name: FAILED")
+    status=1
+  fi
+}
+
+native_leg() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    ctest --test-dir "$dir" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"
+}
+
+scripts/setup-deps.sh windows || status=1
+
+run_leg "native" native_leg build/native
+run_leg "native-sanitizers" env ASAN_OPTIONS=detect_leaks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 native_leg build/sanitize -DPLCWIRE_SANITIZE=ON
+run_leg "windows" scripts/windows-leg.sh build/native/plcwire-sim
+
+echo "=== summary ==="
+printf '%s\n' "${legs[@]}"
+passed=0
+failed=0
+for l in "${legs[@]}"; do
+  case "$l" in *FAILED) failed=$((failed + 1)) ;; *) passed=$((passed + 1)) ;; esac
+done
+echo "legs: $passed passed, $failed failed"
+exit $status
