@@ -1,0 +1,301 @@
+#include "common/control.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/families.h"
+#include "common/text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 1 << 20;
+
+std::string faultWord(const std::string& described) {
+    std::string out = described;
+    for (char& c : out) {
+        if (c == ' ') c = '_';
+    }
+    return out;
+}
+
+}  // namespace
+
+Controller::~Controller() { closeAll(); }
+
+void Controller::closeAll() {
+    std::map<int, std::shared_ptr<Instance>> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.swap(instances_);
+    }
+    for (auto& [id, inst] : gone) inst->stop();
+}
+
+std::shared_ptr<Instance> Controller::find(const std::string& idWord, std::string& error) {
+    std::uint32_t id = 0;
+    if (!parseDecimal(idWord, id)) {
+        error = "error bad instance id '" + idWord + "'";
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = instances_.find(static_cast<int>(id));
+    if (it == instances_.end()) {
+        error = "error no instance " + idWord;
+        return nullptr;
+    }
+    return it->second;
+}
+
+std::string Controller::execute(const std::string& line) {
+    std::vector<std::string> w = splitWords(line);
+    if (w.empty()) return "error empty command";
+    const std::string& cmd = w[0];
+
+    if (cmd == "ping" || cmd == "families" || cmd == "list" || cmd == "quit") {
+        if (w.size() != 1) return "error " + cmd + " takes no arguments";
+        if (cmd == "ping") return "ok pong";
+        if (cmd == "families") return "ok " + familyNames();
+        if (cmd == "quit") return "ok";
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string out = "ok";
+        for (const auto& [id, inst] : instances_) out += " " + std::to_string(id);
+        return out;
+    }
+
+    if (cmd == "new") {
+        // new <family> <options...> <udp|tcp> [port]
+        std::size_t t = 0;
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "udp" || w[i] == "tcp") {
+                t = i;
+                break;
+            }
+        }
+        if (w.size() < 2) return "error new needs a family";
+        if (t == 0) return "error new needs a transport (udp or tcp)";
+        if (w.size() > t + 2) return "error unexpected '" + w[t + 2] + "'";
+        std::uint32_t port = 0;
+        if (w.size() == t + 2 && (!parseDecimal(w[t + 1], port) || port > 65535)) {
+            return "error bad port '" + w[t + 1] + "'";
+        }
+        TransportKind kind = w[t] == "udp" ? TransportKind::Udp : TransportKind::Tcp;
+        std::vector<std::string> options(w.begin() + 2, w.begin() + static_cast<long>(t));
+        std::string error;
+        auto engine = makeFamilyEngine(w[1], options, kind, error);
+        if (!engine) return "error " + error;
+        auto inst = Instance::start(std::move(engine), kind, static_cast<std::uint16_t>(port),
+                                    error);
+        if (!inst) return "error " + error;
+        std::lock_guard<std::mutex> lock(mutex_);
+        int id = nextId_++;
+        std::uint16_t real = inst->port();
+        instances_[id] = std::shared_ptr<Instance>(std::move(inst));
+        return "ok " + std::to_string(id) + " " + std::to_string(real);
+    }
+
+    static const char* const kInstanceCommands[] = {"fault", "set",    "mem",   "frames", "answers",
+                                                    "faults", "clear", "close"};
+    bool known = false;
+    for (const char* c : kInstanceCommands) known = known || cmd == c;
+    if (!known) return "error unknown command '" + cmd + "'";
+    if (w.size() < 2) return "error " + cmd + " needs an instance id";
+    std::string error;
+    auto inst = find(w[1], error);
+    if (!inst) return error;
+
+    if (cmd == "fault") {
+        if (w.size() == 2) return "ok " + describeFault(inst->fault());
+        Fault fault;
+        std::string why = parseFault(w, 2, fault);
+        if (!why.empty()) return "error " + why;
+        inst->setFault(fault);
+        return "ok";
+    }
+    if (cmd == "set" || cmd == "mem") {
+        if (w.size() < 3) return "error " + cmd + " needs a command for the engine";
+        std::vector<std::string> words(w.begin() + 2, w.end());
+        std::string reply = inst->control(words);
+        if (reply != "ok" && reply.rfind("ok ", 0) != 0 && reply.rfind("error", 0) != 0) {
+            return "error engine gave '" + reply + "'";
+        }
+        return reply;
+    }
+    if (w.size() != 2) return "error " + cmd + " takes only the instance id";
+    if (cmd == "frames") {
+        auto frames = inst->frames();
+        std::string out = "ok " + std::to_string(frames.size());
+        for (const auto& f : frames) out += " " + toHex(f);
+        return out;
+    }
+    if (cmd == "answers" || cmd == "faults") {
+        auto record = inst->exchanges();
+        std::string out = "ok " + std::to_string(record.size());
+        for (const auto& e : record) {
+            if (cmd == "faults") {
+                out += " " + faultWord(e.fault);
+            } else if (!e.done) {
+                out += " ?";
+            } else if (!e.answered) {
+                out += " -";
+            } else {
+                out += " " + toHex(e.sent);
+            }
+        }
+        return out;
+    }
+    if (cmd == "clear") {
+        inst->clearRecord();
+        return "ok";
+    }
+    // close
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        instances_.erase(static_cast<int>(std::stoul(w[1])));
+    }
+    inst->stop();
+    return "ok";
+}
+
+ControlServer::~ControlServer() { stop(); }
+
+bool ControlServer::start(std::uint16_t port, std::string& error) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 16) != 0) {
+        error = "control port 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    listen_ = fd;
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    port_ = ntohs(addr.sin_port);
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void ControlServer::stop() {
+    if (stopping_.exchange(true)) return;
+    if (wakeWrite_ >= 0) {
+        char c = 'x';
+        ssize_t r = ::write(wakeWrite_, &c, 1);
+        (void)r;
+    }
+    if (acceptThread_.joinable()) acceptThread_.join();
+    std::vector<Connection> connections;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        connections.swap(connections_);
+    }
+    for (auto& c : connections) {
+        if (c.thread.joinable()) c.thread.join();
+    }
+    for (int* fd : {&listen_, &wakeRead_, &wakeWrite_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void ControlServer::acceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {listen_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        if ((fds[1].revents & POLLIN) == 0) continue;
+        int fd = ::accept(listen_, nullptr, nullptr);
+        if (fd < 0) continue;
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        // Join the threads of connections that have ended, so they do not pile up.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->finished->load()) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        Connection c;
+        c.fd = fd;
+        c.finished = finished;
+        c.thread = std::thread([this, fd, finished] { serveConnection(fd, *finished); });
+        connections_.push_back(std::move(c));
+    }
+}
+
+void ControlServer::serveConnection(int fd, std::atomic<bool>& finished) {
+    std::string pending;
+    char buffer[4096];
+    bool open = true;
+    while (open) {
+        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {fd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0) break;
+        ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
+        if (r <= 0) {
+            if (r < 0 && errno == EINTR) continue;
+            break;
+        }
+        pending.append(buffer, static_cast<std::size_t>(r));
+        std::size_t nl;
+        while (open && (nl = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            std::string reply = controller_.execute(line) + "\n";
+            std::size_t done = 0;
+            while (done < reply.size()) {
+                ssize_t s = ::send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+                if (s <= 0) {
+                    if (s < 0 && errno == EINTR) continue;
+                    open = false;
+                    break;
+                }
+                done += static_cast<std::size_t>(s);
+            }
+            if (splitWords(line) == std::vector<std::string>{"quit"}) open = false;
+        }
+        if (pending.size() > kMaxLine) {
+            const char tooLong[] = "error line too long\n";
+            ssize_t s = ::send(fd, tooLong, sizeof tooLong - 1, MSG_NOSIGNAL);
+            (void)s;
+            break;
+        }
+    }
+    ::close(fd);
+    finished.store(true);
+}
+
+}  // namespace sim

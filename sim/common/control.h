@@ -1,0 +1,110 @@
+// The control protocol of plcwire-sim: tests in other processes (native, or Windows
+// programs under Wine) create simulator instances, inject faults, read and write device
+// memory and read the request record over a TCP connection to 127.0.0.1.
+//
+// Lines are ASCII, ended by "\n" (a "\r" before it is ignored); words are separated by
+// spaces. Every line gets exactly one reply line: "ok" with results, or "error <reason>".
+// Unknown commands, unknown options and surplus words are errors; nothing is ignored.
+//
+//   ping                                  -> ok pong
+//   families                              -> ok mc fins     (the families of this build)
+//   new <family> <options...> <udp|tcp> [port]
+//                                         -> ok <id> <port>
+//        mc:   new mc <1e|3e|4e> <ascii|binary> <udp|tcp> [port]
+//        fins: new fins <udp|tcp> [port]  (TCP carries the FINS/TCP framing)
+//        The port defaults to 0: any free port; the reply gives the real one.
+//   list                                  -> ok <id>...
+//   fault <id>                            -> ok <fault>     (the fault in force, "none")
+//   fault <id> <fault> [once | times <k>] -> ok
+//        <fault>: none | silent | late <ms> | split <firstBytes> <pauseMs> | extra <n>
+//                 | truncate <n> | garbage <n>   (see server.h)
+//   set <id> <words...>                   -> the engine's reply (protocol faults, settings)
+//   mem <id> <words...>                   -> the engine's reply (device memory)
+//        Both hand the engine the words after the id (engine.h); the two names only say
+//        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3".
+//   frames <id>                           -> ok <count> <hex>...
+//        The requests received since the start or the last clear, in order, each as
+//        upper-case hexadecimal without separators.
+//   answers <id>                          -> ok <count> <answer>...
+//        For each recorded request what went back: its bytes in hexadecimal, "-" when
+//        nothing was sent, "?" while a late or split answer is still under way.
+//   faults <id>                           -> ok <count> <fault>...
+//        For each recorded request the transport fault applied, with spaces as "_"
+//        ("none", "late_800", "split_5_200").
+//   clear <id>                            -> ok             (empties the record)
+//   close <id>                            -> ok             (stops the instance)
+//   quit                                  -> ok, then the connection is closed
+//
+// <id> is the decimal number from "new"; ids are never reused within one run.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/server.h"
+
+namespace sim {
+
+// The command interpreter, without sockets; shared by every control connection.
+class Controller {
+public:
+    Controller() = default;
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // One command line to its reply line (without "\n").
+    std::string execute(const std::string& line);
+
+    // Closes every instance.
+    void closeAll();
+
+private:
+    std::shared_ptr<Instance> find(const std::string& idWord, std::string& error);
+
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<Instance>> instances_;
+    int nextId_ = 1;
+};
+
+// Serves the control protocol on 127.0.0.1:<port>, several connections at a time.
+class ControlServer {
+public:
+    explicit ControlServer(Controller& controller) : controller_(controller) {}
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+    // Binds and starts accepting. False with `error` set when the port cannot be had.
+    bool start(std::uint16_t port, std::string& error);
+    std::uint16_t port() const { return port_; }
+    // Stops accepting, closes every control connection and waits for their threads.
+    void stop();
+
+private:
+    void acceptLoop();
+    void serveConnection(int fd, std::atomic<bool>& finished);
+
+    Controller& controller_;
+    int listen_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread acceptThread_;
+    struct Connection {
+        std::thread thread;
+        int fd;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::mutex connectionsMutex_;
+    std::vector<Connection> connections_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace sim

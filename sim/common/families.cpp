@@ -1,0 +1,64 @@
+#include "common/families.h"
+
+#include "mc/mc_engine.h"
+
+#if __has_include("fins/fins_engine.h")
+#include "fins/fins_engine.h"
+#define PLCWIRE_SIM_HAS_FINS 1
+#endif
+
+namespace sim {
+
+std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
+                                         const std::vector<std::string>& options,
+                                         TransportKind kind, std::string& error) {
+    if (family == "mc") {
+        if (options.size() != 2) {
+            error = "mc needs a frame (1e, 3e, 4e) and a code (ascii, binary)";
+            return nullptr;
+        }
+        McFrame frame;
+        if (options[0] == "1e") {
+            frame = McFrame::E1;
+        } else if (options[0] == "3e") {
+            frame = McFrame::E3;
+        } else if (options[0] == "4e") {
+            frame = McFrame::E4;
+        } else {
+            error = "unknown mc frame '" + options[0] + "'";
+            return nullptr;
+        }
+        bool ascii;
+        if (options[1] == "ascii") {
+            ascii = true;
+        } else if (options[1] == "binary") {
+            ascii = false;
+        } else {
+            error = "unknown mc code '" + options[1] + "'";
+            return nullptr;
+        }
+        return makeMcEngine(frame, ascii);
+    }
+#ifdef PLCWIRE_SIM_HAS_FINS
+    if (family == "fins") {
+        if (!options.empty()) {
+            error = "fins takes no options before the transport";
+            return nullptr;
+        }
+        return makeFinsEngine(kind == TransportKind::Tcp);
+    }
+#endif
+    (void)kind;
+    error = "unknown family '" + family + "' (known: " + familyNames() + ")";
+    return nullptr;
+}
+
+std::string familyNames() {
+#ifdef PLCWIRE_SIM_HAS_FINS
+    return "mc fins";
+#else
+    return "mc";
+#endif
+}
+
+}  // namespace sim

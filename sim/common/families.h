@@ -1,0 +1,24 @@
+// The controller families that plcwire-sim hosts, by name, with their options.
+//   mc    <1e|3e|4e> <ascii|binary>    MELSEC communication frames
+//   fins                                FINS (FINS/TCP framing on a TCP transport)
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/engine.h"
+#include "common/server.h"
+
+namespace sim {
+
+// The engine of `family` with its options (the words between the family name and the
+// transport). Null with `error` set for an unknown family or bad options.
+std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
+                                         const std::vector<std::string>& options,
+                                         TransportKind kind, std::string& error);
+
+// The family names this build hosts, separated by spaces.
+std::string familyNames();
+
+}  // namespace sim

@@ -1,0 +1,188 @@
+// plcwire-sim: controller simulators on loopback ports.
+//
+//   plcwire-sim --control <port>
+//       Serves the control protocol (common/control.h) on 127.0.0.1:<port> (0: any free
+//       port), prints "ready control=<port>" and runs until SIGINT or SIGTERM.
+//   plcwire-sim --family <name> [family flags] (--udp | --tcp) [--port <port>]
+//               [--seed <file>] [--verbose]
+//       Serves one simulator, prints "ready port=<port>" and runs until SIGINT or SIGTERM.
+//       mc flags: --frame <1e|3e|4e> --code <ascii|binary>. --seed feeds each line
+//       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
+//       a comment line). --verbose prints one line per request served.
+// Unknown or misplaced flags end the program with status 2.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/control.h"
+#include "common/families.h"
+#include "common/server.h"
+#include "common/text.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: plcwire-sim --control <port>\n"
+    "       plcwire-sim --family <name> [--frame <1e|3e|4e> --code <ascii|binary>]\n"
+    "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "plcwire-sim: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool parsePort(const char* text, std::uint16_t& out) {
+    std::uint32_t v = 0;
+    if (!sim::parseDecimal(text, v) || v > 65535) return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+// Blocks the stop signals in every thread (the threads started later inherit the mask),
+// so that main can take them with sigwait.
+sigset_t blockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return set;
+}
+
+void waitForStop(const sigset_t& set) {
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+}
+
+bool seedMemory(sim::Instance& inst, const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read seed file '" + path + "'";
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::vector<std::string> words = sim::splitWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        if (words.size() < 3) {
+            error = path + ":" + std::to_string(number) + ": needs DEVICE ADDRESS VALUE...";
+            return false;
+        }
+        words.insert(words.begin(), "write");
+        std::string reply = inst.control(words);
+        if (reply.rfind("ok", 0) != 0) {
+            error = path + ":" + std::to_string(number) + ": " + reply;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool control = false, udp = false, tcp = false, verbose = false, portGiven = false;
+    std::uint16_t port = 0;
+    std::string family, frame, code, seed;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--control") {
+            if (!value(v) || !parsePort(v.c_str(), port)) return usageError("--control needs a port");
+            control = true;
+        } else if (a == "--port") {
+            if (!value(v) || !parsePort(v.c_str(), port)) return usageError("--port needs a port");
+            portGiven = true;
+        } else if (a == "--family") {
+            if (!value(family)) return usageError("--family needs a name");
+        } else if (a == "--frame") {
+            if (!value(frame)) return usageError("--frame needs 1e, 3e or 4e");
+        } else if (a == "--code") {
+            if (!value(code)) return usageError("--code needs ascii or binary");
+        } else if (a == "--seed") {
+            if (!value(seed)) return usageError("--seed needs a file");
+        } else if (a == "--udp") {
+            udp = true;
+        } else if (a == "--tcp") {
+            tcp = true;
+        } else if (a == "--verbose") {
+            verbose = true;
+        } else {
+            return usageError("unknown flag '" + a + "'");
+        }
+    }
+
+    sigset_t stopSignals = blockStopSignals();
+
+    if (control) {
+        if (!family.empty() || !frame.empty() || !code.empty() || !seed.empty() || udp || tcp ||
+            verbose || portGiven) {
+            return usageError("--control takes no other flags");
+        }
+        sim::Controller controller;
+        sim::ControlServer server(controller);
+        std::string error;
+        if (!server.start(port, error)) {
+            std::fprintf(stderr, "plcwire-sim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("ready control=%u\n", static_cast<unsigned>(server.port()));
+        std::fflush(stdout);
+        waitForStop(stopSignals);
+        server.stop();
+        controller.closeAll();
+        return 0;
+    }
+
+    if (family.empty()) return usageError("give --control or --family");
+    if (udp == tcp) return usageError("give one of --udp and --tcp");
+    std::vector<std::string> options;
+    if (family == "mc") {
+        if (frame.empty() || code.empty()) return usageError("mc needs --frame and --code");
+        options = {frame, code};
+    } else if (!frame.empty() || !code.empty()) {
+        return usageError("--frame and --code belong to the mc family");
+    }
+    sim::TransportKind kind = udp ? sim::TransportKind::Udp : sim::TransportKind::Tcp;
+    std::string error;
+    auto engine = sim::makeFamilyEngine(family, options, kind, error);
+    if (!engine) return usageError(error);
+    auto inst = sim::Instance::start(std::move(engine), kind, port, error);
+    if (!inst) {
+        std::fprintf(stderr, "plcwire-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!seed.empty() && !seedMemory(*inst, seed, error)) {
+        std::fprintf(stderr, "plcwire-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (verbose) {
+        inst->setObserver([](const sim::Exchange& e) {
+            std::printf("request %s answer %s fault %s\n", sim::toHex(e.request).c_str(),
+                        e.answered ? sim::toHex(e.sent).c_str() : "-", e.fault.c_str());
+            std::fflush(stdout);
+        });
+    }
+    std::printf("ready port=%u\n", static_cast<unsigned>(inst->port()));
+    std::fflush(stdout);
+    waitForStop(stopSignals);
+    inst->stop();
+    return 0;
+}
