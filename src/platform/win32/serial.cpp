@@ -1,5 +1,9 @@
 // COM ports as Windows files: exclusive, synchronous, line settings through the device
 // control block. Reads take only what the input queue reports, so they never block.
+//
+// Windows itself refuses a second open of a COM port. The library also remembers which
+// ports it holds, so that its own channels see a held port as in use on every Windows
+// implementation, including those that grant shared opens of a serial device.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,17 @@ HANDLE toHandle(PlatSerial h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
+// The handle each port is held by, indexed by port number; null when not held.
+SRWLOCK g_heldLock = SRWLOCK_INIT;
+HANDLE g_held[kLastPort + 1];
+
+bool heldByLibrary(int number) {
+    AcquireSRWLockShared(&g_heldLock);
+    const bool held = g_held[number] != nullptr;
+    ReleaseSRWLockShared(&g_heldLock);
+    return held;
+}
+
 HANDLE openPort(int number) {
     char path[32];
     std::snprintf(path, sizeof path, "\\\\.\\COM%d", number);
@@ -41,7 +56,13 @@ HANDLE openPort(int number) {
 
 PlatSerial platSerialOpen(int number) {
     if (number < kFirstPort || number > kLastPort) return kInvalidSerial;
-    const HANDLE h = openPort(number);
+    AcquireSRWLockExclusive(&g_heldLock);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (g_held[number] == nullptr) {
+        h = openPort(number);
+        if (h != INVALID_HANDLE_VALUE) g_held[number] = h;
+    }
+    ReleaseSRWLockExclusive(&g_heldLock);
     if (h == INVALID_HANDLE_VALUE) return kInvalidSerial;
     return reinterpret_cast<PlatSerial>(h);
 }
@@ -107,11 +128,18 @@ int platSerialWrite(PlatSerial h, const void* data, int length) {
 }
 
 void platSerialClose(PlatSerial h) {
-    if (h != kInvalidSerial) CloseHandle(toHandle(h));
+    if (h == kInvalidSerial) return;
+    AcquireSRWLockExclusive(&g_heldLock);
+    for (HANDLE& held : g_held) {
+        if (held == toHandle(h)) held = nullptr;
+    }
+    CloseHandle(toHandle(h));
+    ReleaseSRWLockExclusive(&g_heldLock);
 }
 
 bool platSerialAvailable(int number) {
     if (number < kFirstPort || number > kLastPort) return false;
+    if (heldByLibrary(number)) return false;
     const HANDLE h = openPort(number);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
