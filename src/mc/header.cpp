@@ -88,6 +88,10 @@ int mcBuildHeader(int ch, std::uint16_t command, std::uint16_t subcommand,
                          subcommand, requestDataLength, lengthOffset);
 }
 
+McWriter mcWriterAt(int ch, int pos) {
+    return McWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
+}
+
 void mcSetRequestLength(std::uint8_t* frame, McCoding coding, int lengthOffset, int total) {
     if (coding.frame == McFrame::k1E) return;
     const int fieldWidth = coding.ascii ? 4 : 2;

@@ -123,6 +123,11 @@ void mcErrorAnswerRange(McCoding coding, int* minimum, int* maximum);
 bool mcCheckAnswer(McCoding coding, const std::uint8_t* answer, int count,
                    const std::uint8_t* request, int requestCount, McAnswer* out);
 
+// Whether `wanted` bytes of data follow the answer's header within the `count` bytes that
+// arrived (and, with `checkDataLength`, within what the answer's length field gives). Data
+// are taken only from bytes that arrived, never from the cleared rest of the buffer.
+bool mcDataArrived(const McAnswer& answer, int count, int wanted, bool checkDataLength);
+
 // Hexadecimal text of `width` characters (at most 8) converted as the controller's fields
 // are: only those characters, stopping at the first one that is not a digit.
 std::uint32_t mcHexField(const std::uint8_t* text, int width);

@@ -81,19 +81,12 @@ ResultCode mcExchange(int ch, int requestLength, int dataWanted, int* dataOffset
         return count > 0 ? RESULT_SHORT_RESPONSE : RESULT_NO_RESPONSE;
     }
 
-    std::uint16_t endCode = 0;
-    std::uint16_t offset = 0;
-    std::int32_t length = 0;
-    if (!mcCheckResponse(ch, count, &endCode, &offset, &length)) return RESULT_BAD_RESPONSE;
-    if (endCode != 0) return endCode;
-    if (dataWanted > 0) {
-        // Data are taken only from bytes that arrived: an answer cut at an error length
-        // would otherwise yield the zeros of the cleared buffer as values.
-        if ((checkDataLength && length < dataWanted) || offset == 0 ||
-            offset + dataWanted > count) {
-            return RESULT_SHORT_RESPONSE;
-        }
+    McAnswer answer{};
+    if (!mcCheckResponse(ch, count, &answer.endCode, &answer.dataOffset, &answer.dataLength)) {
+        return RESULT_BAD_RESPONSE;
     }
-    *dataOffset = offset;
+    if (answer.endCode != 0) return answer.endCode;
+    if (!mcDataArrived(answer, count, dataWanted, checkDataLength)) return RESULT_SHORT_RESPONSE;
+    *dataOffset = answer.dataOffset;
     return RESULT_OK;
 }

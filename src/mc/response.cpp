@@ -149,3 +149,9 @@ bool mcCheckAnswer(McCoding coding, const std::uint8_t* answer, int count,
     return coding.ascii ? check1EAscii(answer, count, request, requestCount, out)
                         : check1EBinary(answer, count, request, requestCount, out);
 }
+
+bool mcDataArrived(const McAnswer& answer, int count, int wanted, bool checkDataLength) {
+    if (wanted <= 0) return true;
+    if (checkDataLength && answer.dataLength < wanted) return false;
+    return answer.dataOffset != 0 && answer.dataOffset + wanted <= count;
+}

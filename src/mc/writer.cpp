@@ -5,10 +5,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
-McWriter mcWriterAt(int ch, int pos) {
-    return McWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
-}
-
 void McWriter::putByte(std::uint8_t b) {
     if (overflow || pos >= capacity) {
         overflow = true;
