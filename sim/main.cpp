@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--control") {
-            if (!value(v) || !parsePort(v.c_str(), port)) return usageError("--control needs a port");
+            if (!value(v) || !parsePort(v.c_str(), port))
+                return usageError("--control needs a port");
             control = true;
         } else if (a == "--port") {
             if (!value(v) || !parsePort(v.c_str(), port)) return usageError("--port needs a port");

@@ -29,7 +29,9 @@ std::string faultWord(const std::string& described) {
 
 }  // namespace
 
-Controller::~Controller() { closeAll(); }
+Controller::~Controller() {
+    closeAll();
+}
 
 void Controller::closeAll() {
     std::map<int, std::shared_ptr<Instance>> gone;
@@ -92,8 +94,8 @@ std::string Controller::execute(const std::string& line) {
         std::string error;
         auto engine = makeFamilyEngine(w[1], options, kind, error);
         if (!engine) return "error " + error;
-        auto inst = Instance::start(std::move(engine), kind, static_cast<std::uint16_t>(port),
-                                    error);
+        auto inst =
+            Instance::start(std::move(engine), kind, static_cast<std::uint16_t>(port), error);
         if (!inst) return "error " + error;
         std::lock_guard<std::mutex> lock(mutex_);
         int id = nextId_++;
@@ -102,8 +104,8 @@ std::string Controller::execute(const std::string& line) {
         return "ok " + std::to_string(id) + " " + std::to_string(real);
     }
 
-    static const char* const kInstanceCommands[] = {"fault", "set",    "mem",   "frames", "answers",
-                                                    "faults", "clear", "close"};
+    static const char* const kInstanceCommands[] = {"fault",   "set",    "mem",   "frames",
+                                                    "answers", "faults", "clear", "close"};
     bool known = false;
     for (const char* c : kInstanceCommands) known = known || cmd == c;
     if (!known) return "error unknown command '" + cmd + "'";
@@ -165,7 +167,9 @@ std::string Controller::execute(const std::string& line) {
     return "ok";
 }
 
-ControlServer::~ControlServer() { stop(); }
+ControlServer::~ControlServer() {
+    stop();
+}
 
 bool ControlServer::start(std::uint16_t port, std::string& error) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -179,8 +183,7 @@ bool ControlServer::start(std::uint16_t port, std::string& error) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
         error = "control port 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return false;

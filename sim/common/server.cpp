@@ -30,13 +30,15 @@ struct FaultName {
 };
 
 constexpr FaultName kFaultNames[] = {
-    {"none", Fault::Kind::None, 0},        {"silent", Fault::Kind::Silent, 0},
-    {"late", Fault::Kind::Late, 1},        {"split", Fault::Kind::Split, 2},
-    {"extra", Fault::Kind::Extra, 1},      {"truncate", Fault::Kind::Truncate, 1},
+    {"none", Fault::Kind::None, 0},       {"silent", Fault::Kind::Silent, 0},
+    {"late", Fault::Kind::Late, 1},       {"split", Fault::Kind::Split, 2},
+    {"extra", Fault::Kind::Extra, 1},     {"truncate", Fault::Kind::Truncate, 1},
     {"garbage", Fault::Kind::Garbage, 1},
 };
 
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+}
 
 // Sends all bytes on a (non-blocking) socket, waiting for room when the system has none.
 bool sendAll(int fd, const std::uint8_t* data, std::size_t n) {
@@ -88,8 +90,7 @@ std::string parseFault(const std::vector<std::string>& words, std::size_t from, 
             ++i;
         } else if (words[i] == "times") {
             std::uint32_t k = 0;
-            if (i + 1 >= words.size() || !parseDecimal(words[i + 1], k) || k < 1 ||
-                k > 1000000) {
+            if (i + 1 >= words.size() || !parseDecimal(words[i + 1], k) || k < 1 || k > 1000000) {
                 return "times needs a count of at least 1";
             }
             fault.remaining = static_cast<int>(k);
@@ -183,7 +184,9 @@ std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, Transp
     return inst;
 }
 
-Instance::~Instance() { stop(); }
+Instance::~Instance() {
+    stop();
+}
 
 void Instance::stop() {
     {
@@ -272,70 +275,85 @@ void Instance::serve(const std::uint8_t* data, std::size_t n,
         }
     }
 
-    std::vector<std::uint8_t> sent;
-    auto sendPiece = [&](const std::uint8_t* p, std::size_t len) {
-        if (len == 0) return;
-        if (send(p, len)) sent.insert(sent.end(), p, p + len);
+    // The pieces to send, each after its pause.
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        int pauseMs;
     };
+    std::vector<Piece> pieces;
     switch (fault.kind) {
         case Fault::Kind::None:
-            sendPiece(answer.data(), answer.size());
+            pieces.push_back({answer, 0});
             break;
         case Fault::Kind::Silent:
             break;
         case Fault::Kind::Late:
-            if (pause(fault.first)) sendPiece(answer.data(), answer.size());
+            pieces.push_back({answer, fault.first});
             break;
         case Fault::Kind::Split: {
-            std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(fault.first),
-                                                      answer.size());
-            sendPiece(answer.data(), first);
-            if (first < answer.size() && pause(fault.pauseMs)) {
-                sendPiece(answer.data() + first, answer.size() - first);
-            }
+            auto cut = answer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                            static_cast<std::size_t>(fault.first), answer.size()));
+            pieces.push_back({{answer.begin(), cut}, 0});
+            if (cut != answer.end()) pieces.push_back({{cut, answer.end()}, fault.pauseMs});
             break;
         }
         case Fault::Kind::Extra:
             answer.insert(answer.end(), static_cast<std::size_t>(fault.first), kExtraByte);
-            sendPiece(answer.data(), answer.size());
+            pieces.push_back({answer, 0});
             break;
         case Fault::Kind::Truncate: {
-            std::size_t cut = std::min<std::size_t>(static_cast<std::size_t>(fault.first),
-                                                    answer.size());
-            sendPiece(answer.data(), answer.size() - cut);
+            std::size_t cut =
+                std::min<std::size_t>(static_cast<std::size_t>(fault.first), answer.size());
+            if (cut < answer.size()) pieces.push_back({{answer.begin(), answer.end() - cut}, 0});
             break;
         }
         case Fault::Kind::Garbage: {
             std::vector<std::uint8_t> noise(static_cast<std::size_t>(fault.first));
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                for (auto& b : noise) {
-                    // xorshift: noise that differs from answer to answer, but reproducibly
-                    noise_ ^= noise_ << 13;
-                    noise_ ^= noise_ >> 17;
-                    noise_ ^= noise_ << 5;
-                    b = static_cast<std::uint8_t>(noise_ >> 24);
-                }
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& b : noise) {
+                // xorshift: noise that differs from answer to answer, but reproducibly
+                noise_ ^= noise_ << 13;
+                noise_ ^= noise_ >> 17;
+                noise_ ^= noise_ << 5;
+                b = static_cast<std::uint8_t>(noise_ >> 24);
             }
-            sendPiece(noise.data(), noise.size());
+            if (!noise.empty()) pieces.push_back({noise, 0});
             break;
         }
     }
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    Exchange* e = nullptr;
-    Exchange copy;
-    if (epoch == recordEpoch_ && index < record_.size()) {
-        e = &record_[index];
-    } else {
-        copy.request.assign(data, data + n);
-        copy.fault = describeFault(fault);
-        e = &copy;
+    // The record is made final before the last piece goes out, so that a client that has
+    // the whole answer finds it in the record.
+    std::vector<std::uint8_t> sent;
+    auto finish = [&](const std::vector<std::uint8_t>& bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Exchange copy;
+        Exchange* e = &copy;
+        if (epoch == recordEpoch_ && index < record_.size()) {
+            e = &record_[index];
+        } else {
+            copy.request.assign(data, data + n);
+            copy.fault = describeFault(fault);
+        }
+        e->sent = bytes;
+        e->answered = !bytes.empty();
+        e->done = true;
+        if (observer_) observer_(*e);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].pauseMs > 0 && !pause(pieces[i].pauseMs)) break;  // stopping
+        bool last = i + 1 == pieces.size();
+        if (last) {
+            std::vector<std::uint8_t> all = sent;
+            all.insert(all.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
+            finish(all);
+        }
+        if (send(pieces[i].bytes.data(), pieces[i].bytes.size())) {
+            sent.insert(sent.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
+        }
+        if (last) return;
     }
-    e->sent = std::move(sent);
-    e->answered = !e->sent.empty();
-    e->done = true;
-    if (observer_) observer_(*e);
+    finish(sent);
 }
 
 void Instance::serveUdp() {

@@ -46,9 +46,13 @@ static bool parseBase(const std::string& word, unsigned base, std::uint32_t& out
     return true;
 }
 
-bool parseDecimal(const std::string& word, std::uint32_t& out) { return parseBase(word, 10, out); }
+bool parseDecimal(const std::string& word, std::uint32_t& out) {
+    return parseBase(word, 10, out);
+}
 
-bool parseHex(const std::string& word, std::uint32_t& out) { return parseBase(word, 16, out); }
+bool parseHex(const std::string& word, std::uint32_t& out) {
+    return parseBase(word, 16, out);
+}
 
 bool parseNumber(const std::string& word, std::uint32_t& out) {
     if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
@@ -68,7 +72,9 @@ std::string toHex(const std::uint8_t* data, std::size_t n) {
     return out;
 }
 
-std::string toHex(const std::vector<std::uint8_t>& bytes) { return toHex(bytes.data(), bytes.size()); }
+std::string toHex(const std::vector<std::uint8_t>& bytes) {
+    return toHex(bytes.data(), bytes.size());
+}
 
 bool fromHex(const std::string& text, std::vector<std::uint8_t>& out) {
     if (text.size() % 2 != 0) return false;

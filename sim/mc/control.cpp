@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::uint32_t kMaxControlPoints = 65536;
 
-std::string err(const std::string& why) { return "error " + why; }
+std::string err(const std::string& why) {
+    return "error " + why;
+}
 
 // Reads an optional "once" or "times <k>" at words[i...], which must then end.
 bool parseLimit(const std::vector<std::string>& w, std::size_t i, int& left, std::string& why) {
@@ -35,8 +37,9 @@ bool parseLimit(const std::vector<std::string>& w, std::size_t i, int& left, std
 
 bool parseDeviceNumber(const McDevice& d, const std::string& word, std::uint32_t& out) {
     bool prefixed = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-    bool ok = prefixed ? parseNumber(word, out) : d.hex ? parseHex(word, out)
-                                                        : parseDecimal(word, out);
+    bool ok = prefixed ? parseNumber(word, out)
+              : d.hex  ? parseHex(word, out)
+                       : parseDecimal(word, out);
     return ok && out < kMcDeviceSpace;
 }
 
@@ -49,8 +52,8 @@ std::string describe(bool on, int left) {
 
 std::string McEngine::control(const std::vector<std::string>& words) {
     if (words.empty()) return err("empty command");
-    static const char* const kFaultWords[] = {"endcode", "subheader", "fewdata",
-                                              "cpu",     "clear",     "none",   "faults"};
+    static const char* const kFaultWords[] = {"endcode", "subheader", "fewdata", "cpu",
+                                              "clear",   "none",      "faults"};
     static const char* const kMemoryWords[] = {"write",    "read",    "writebits", "readbits",
                                                "bufwrite", "bufread", "zero"};
     for (const char* f : kFaultWords) {
@@ -144,8 +147,9 @@ std::string McEngine::controlMemory(const std::vector<std::string>& w) {
     }
     if (what == "bufwrite" || what == "bufread") {
         std::uint32_t module = 0, address = 0;
-        if (w.size() < 4) return err(what + " needs a module, a byte address and " +
-                                     (what == "bufread" ? "a count" : "words"));
+        if (w.size() < 4)
+            return err(what + " needs a module, a byte address and " +
+                       (what == "bufread" ? "a count" : "words"));
         if (!parseNumber(w[1], module) || module > 0xFFFF) return err("bad module '" + w[1] + "'");
         if (!parseNumber(w[2], address)) return err("bad byte address '" + w[2] + "'");
         if (what == "bufread") {
@@ -183,8 +187,7 @@ std::string McEngine::controlMemory(const std::vector<std::string>& w) {
         return err("mc: unknown mem command '" + what + "'");
     }
     if (w.size() < 4) {
-        return err(what + " needs a device, a number and " +
-                   (read ? "a count" : "values"));
+        return err(what + " needs a device, a number and " + (read ? "a count" : "values"));
     }
     const McDevice* d = mcDeviceByControlName(w[1]);
     if (d == nullptr) return err("unknown device '" + w[1] + "'");
@@ -202,7 +205,8 @@ std::string McEngine::controlMemory(const std::vector<std::string>& w) {
         std::string out = "ok";
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t at = number + static_cast<std::uint32_t>(step * i);
-            out += " " + std::to_string(bits ? (memory_.bit(*d, at) ? 1 : 0) : memory_.word(*d, at));
+            out +=
+                " " + std::to_string(bits ? (memory_.bit(*d, at) ? 1 : 0) : memory_.word(*d, at));
         }
         return out;
     }

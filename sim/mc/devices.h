@@ -9,12 +9,12 @@
 namespace sim {
 
 struct McDevice {
-    int type;               // the host's device type, 0 to 27
-    const char* name;       // two characters in 3E/4E ASCII requests ("D*", "SM")
-    std::uint8_t code;      // 3E/4E binary device code
-    bool bit;               // a bit device (else a word device)
-    bool hex;               // numbered in hexadecimal
-    std::uint16_t code1E;   // 1E device code, 0 when the device has none
+    int type;              // the host's device type, 0 to 27
+    const char* name;      // two characters in 3E/4E ASCII requests ("D*", "SM")
+    std::uint8_t code;     // 3E/4E binary device code
+    bool bit;              // a bit device (else a word device)
+    bool hex;              // numbered in hexadecimal
+    std::uint16_t code1E;  // 1E device code, 0 when the device has none
 };
 
 constexpr int kMcDeviceCount = 28;

@@ -27,9 +27,8 @@ const McEngine::OpRow3E McEngine::kOps3E[] = {
 };
 
 const McEngine::OpRow1E McEngine::kOps1E[] = {
-    {0x00, &McEngine::readBits},      {0x01, &McEngine::readWords},
-    {0x02, &McEngine::writeBits},     {0x03, &McEngine::writeWords},
-    {0x05, &McEngine::randomWrite1E}, {0x0E, &McEngine::bufferRead},
+    {0x00, &McEngine::readBits},    {0x01, &McEngine::readWords},     {0x02, &McEngine::writeBits},
+    {0x03, &McEngine::writeWords},  {0x05, &McEngine::randomWrite1E}, {0x0E, &McEngine::bufferRead},
     {0x0F, &McEngine::bufferWrite},
 };
 

@@ -55,7 +55,9 @@ public:
     void u32(std::uint32_t v) { number(4, v); }
     void bytes(const std::vector<std::uint8_t>& b);
     void raw(const std::uint8_t* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
-    void raw(const std::string& s) { raw(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+    void raw(const std::string& s) {
+        raw(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    }
 
     std::vector<std::uint8_t>& out() { return out_; }
     bool ascii() const { return ascii_; }

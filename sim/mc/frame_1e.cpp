@@ -13,15 +13,14 @@ enum class Tail { None, Words, Bits, RandomWords, Bytes };
 
 struct Layout1E {
     std::uint8_t command;
-    std::size_t fixed;       // length of the request without its variable part
-    std::size_t countAt;     // offset of the count byte (0: no count needed)
+    std::size_t fixed;    // length of the request without its variable part
+    std::size_t countAt;  // offset of the count byte (0: no count needed)
     Tail tail;
 };
 
 constexpr Layout1E kLayouts1E[] = {
-    {0x00, 12, 10, Tail::None},  {0x01, 12, 10, Tail::None},
-    {0x02, 12, 10, Tail::Bits},  {0x03, 12, 10, Tail::Words},
-    {0x05, 6, 4, Tail::RandomWords}, {0x0E, 10, 7, Tail::None},
+    {0x00, 12, 10, Tail::None},  {0x01, 12, 10, Tail::None},      {0x02, 12, 10, Tail::Bits},
+    {0x03, 12, 10, Tail::Words}, {0x05, 6, 4, Tail::RandomWords}, {0x0E, 10, 7, Tail::None},
     {0x0F, 10, 7, Tail::Bytes},
 };
 

@@ -10,8 +10,8 @@ namespace sim {
 namespace {
 
 struct Layout {
-    std::size_t subheader;    // bytes or characters of the subheader (4E: with serial, zeros)
-    std::size_t lengthEnd;    // where the request data length field ends
+    std::size_t subheader;  // bytes or characters of the subheader (4E: with serial, zeros)
+    std::size_t lengthEnd;  // where the request data length field ends
 };
 
 Layout layoutOf(McFrame frame, bool ascii) {
@@ -24,7 +24,9 @@ const char* requestSubheader(McFrame frame, bool ascii) {
     return frame == McFrame::E3 ? "\x50\x00" : "\x54\x00";
 }
 
-std::size_t subheaderSize(bool ascii) { return ascii ? 4 : 2; }
+std::size_t subheaderSize(bool ascii) {
+    return ascii ? 4 : 2;
+}
 
 }  // namespace
 

@@ -68,7 +68,8 @@ McError McEngine::readWords(McReader& r, McWriter& data) {
     std::uint32_t step = t.device->bit ? 16 : 1;
     if (McError e = checkRange(t, std::uint64_t{count} * step); e != McError::None) return e;
     if (r.left() != 0) return McError::Length;
-    for (std::uint32_t i = 0; i < count; ++i) data.u16(memory_.word(*t.device, t.number + i * step));
+    for (std::uint32_t i = 0; i < count; ++i)
+        data.u16(memory_.word(*t.device, t.number + i * step));
     return McError::None;
 }
 
@@ -87,7 +88,8 @@ McError McEngine::writeWords(McReader& r, McWriter&) {
         v = static_cast<std::uint16_t>(x);
     }
     if (r.left() != 0) return McError::Length;
-    for (std::uint32_t i = 0; i < count; ++i) memory_.setWord(*t.device, t.number + i * step, values[i]);
+    for (std::uint32_t i = 0; i < count; ++i)
+        memory_.setWord(*t.device, t.number + i * step, values[i]);
     return McError::None;
 }
 

@@ -70,7 +70,9 @@ SimClient::SimClient() {
     connect();
 }
 
-SimClient::SimClient(const std::string& address) : address_(address) { connect(); }
+SimClient::SimClient(const std::string& address) : address_(address) {
+    connect();
+}
 
 SimClient::~SimClient() {
     disconnect();
@@ -81,8 +83,8 @@ bool SimClient::connect() {
     disconnect();
     std::size_t colon = address_.rfind(':');
     unsigned long port = 0;
-    if (colon == std::string::npos || !parseNumber(address_.substr(colon + 1), port) ||
-        port == 0 || port > 65535) {
+    if (colon == std::string::npos || !parseNumber(address_.substr(colon + 1), port) || port == 0 ||
+        port > 65535) {
         lastError_ = "error client: bad control address '" + address_ + "'";
         return false;
     }
@@ -295,6 +297,10 @@ std::vector<std::vector<std::uint8_t>> SimClient::answers(int id) {
     return out;
 }
 
-bool SimClient::clear(int id) { return expectOk("clear " + std::to_string(id)); }
+bool SimClient::clear(int id) {
+    return expectOk("clear " + std::to_string(id));
+}
 
-bool SimClient::close(int id) { return expectOk("close " + std::to_string(id)); }
+bool SimClient::close(int id) {
+    return expectOk("close " + std::to_string(id));
+}
