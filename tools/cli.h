@@ -1,0 +1,105 @@
+// The plcwire command-line tool: shared pieces of its commands.
+//
+// The tool talks to controllers only through the library's exports (plcwire.h). Options
+// become settings of one channel, a command becomes one or a few operations on it, and
+// every result is printed as a table (default) or as JSON (--json).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plcwire.h"
+
+#define CLI_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+namespace cli {
+
+// Exit statuses of the tool.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // an operation returned a failure
+constexpr int kExitUsage = 2;   // the command line is wrong
+
+// ---- text helpers ----
+std::string format(const char* fmt, ...) CLI_PRINTF(1, 2);
+// A JSON string literal of `text`, quotes included.
+std::string jsonString(const std::string& text);
+// Strict integer parsing: decimal with an optional sign, or hexadecimal after 0x.
+bool parseInteger(const std::string& word, long long& out);
+// A 16-bit value: -32768..65535 in decimal, 0x0..0xFFFF, or 0b followed by up to 16 digits.
+bool parseValue(const std::string& word, std::uint16_t& out);
+
+// ---- result codes ----
+// Name and plain-words sentence of a result code; a controller's own code (not a library
+// code) has the name "controller end code 0x...." and an empty sentence.
+struct ResultText {
+    std::string name;
+    std::string sentence;
+    bool controller = false;
+};
+ResultText resultText(std::uint32_t code);
+
+// ---- device notation ----
+// Which device names a channel understands: the MC table for vendor 0, the FINS areas for
+// vendor 1, and only the numeric TYPE:ADDRESS form for families without a table here.
+enum class Notation { Mc, Fins, NumericOnly };
+Notation notationFor(std::int32_t vendor);
+const char* notationName(Notation n);
+
+struct Device {
+    std::int32_t type = 0;
+    std::int32_t address = 0;
+    std::int32_t bit = 0;
+    bool hasBit = false;  // the text carried a bit number (".N")
+};
+
+// Parses one device. MC: D100, X1F (hexadecimal where the device is numbered so), M0,
+// ZR12345, D100.F (bit F of a word). FINS: D100/DM100, CIO10, W3, H5, A20, T5/TIM5,
+// C5/CNT5, EM100 (current bank), E0_100 .. E18_100 (bank in hexadecimal) for word areas;
+// a ".N" suffix (N 0..15) names the bit area twin at that word with bit N: CIO10.03.
+// Always: TYPE:ADDRESS[.BIT] with the library's numeric device type.
+// On failure `error` says what is wrong and lists the valid names.
+bool parseDevice(Notation n, const std::string& text, Device& out, std::string& error);
+
+// The device table's kind of a type: a bit device (MC: each value is a word of 16 bit
+// devices; FINS: each value is one bit).
+bool isBitType(Notation n, std::int32_t type);
+// The name of (type, address) in the family's notation, "TYPE:ADDRESS" when it has none;
+// `bit` >= 0 adds the bit of a FINS bit area or of an MC word.
+std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int bit = -1);
+// The name of value `index` of a block transfer that starts at `start`.
+std::string blockValueName(Notation n, const Device& start, int index);
+
+// ---- options and the channel ----
+struct Options {
+    int channel = 0;
+    bool json = false;
+    bool verbose = false;
+    int intervalMs = 1000;
+    long long rounds = -1;  // watch: reads before stopping; -1 until interrupted
+};
+
+// Parses the options of argv into settings of the channel (applied with the setters at
+// once) and the tool's own options; the remaining words are the command and its arguments.
+// Returns false with `error` set on bad usage.
+bool parseOptions(int argc, char** argv, Options& options, std::vector<std::string>& words,
+                  std::string& error);
+
+// "127.0.0.1:5000/udp", "COM3 (PLCWIRE_COM3 or /dev/ttyS2)" and the like.
+std::string peerText(int channel);
+std::string vendorName(std::int32_t vendor);
+std::string protocolName(std::int32_t protocol);
+
+// A failure line: "<what>: <NAME> (0x........): <sentence>".
+std::string failureLine(int channel, const std::string& what, std::uint32_t code);
+
+// ---- output ----
+void printLine(const char* fmt, ...) CLI_PRINTF(1, 2);
+void printError(const char* fmt, ...) CLI_PRINTF(1, 2);
+
+// ---- commands ----
+int runCommand(const Options& options, const std::vector<std::string>& words);
+int runDemo(const Options& options);
+void printUsage();
+
+}  // namespace cli

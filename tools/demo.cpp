@@ -1,0 +1,242 @@
+// plcwire demo: simulated controllers in this process, reached through the library's
+// exports over loopback, one short session per family.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "cli.h"
+#include "common/families.h"
+#include "common/server.h"
+
+namespace cli {
+
+namespace {
+
+struct Leg {
+    const char* title;
+    const char* family;
+    std::vector<std::string> engineOptions;
+    sim::TransportKind transport;
+    std::int32_t vendor, protocol;
+    bool ascii;
+};
+
+const Leg kLegs[] = {
+    {"MC 3E binary over UDP",
+     "mc",
+     {"3e", "binary"},
+     sim::TransportKind::Udp,
+     VENDOR_MITSUBISHI,
+     PROTOCOL_MC_3E,
+     false},
+    {"MC 4E ASCII over TCP",
+     "mc",
+     {"4e", "ascii"},
+     sim::TransportKind::Tcp,
+     VENDOR_MITSUBISHI,
+     PROTOCOL_MC_4E,
+     true},
+    {"FINS over UDP",
+     "fins",
+     {},
+     sim::TransportKind::Udp,
+     VENDOR_OMRON,
+     PROTOCOL_FINS_ETHERNET,
+     false},
+    {"FINS over TCP",
+     "fins",
+     {},
+     sim::TransportKind::Tcp,
+     VENDOR_OMRON,
+     PROTOCOL_FINS_ETHERNET,
+     false},
+};
+
+constexpr std::uint16_t kWritten[3] = {1234, 5678, 9012};
+constexpr const char* kCpuName = "PLCWIRE-DEMO";
+constexpr std::uint16_t kCpuCode = 0x0361;
+constexpr std::uint16_t kBufferWords[4] = {0x0102, 0x0304, 0xBEEF, 0x0000};
+
+std::string valuesText(const std::uint16_t* values, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += format("%s%u", i ? " " : "", values[i]);
+    return out;
+}
+
+// Runs one leg's steps and reports each one; counts the steps that went wrong.
+class Walk {
+public:
+    Walk(int channel, const Leg& leg, sim::Instance& simulator)
+        : ch_(channel), leg_(leg), sim_(simulator), n_(notationFor(leg.vendor)) {}
+
+    int run() {
+        setPLCVender(ch_, leg_.vendor);
+        setProtocol(ch_, leg_.protocol);
+        setIsUDP(ch_, leg_.transport == sim::TransportKind::Udp ? 1 : 0);
+        setIsAscii(ch_, leg_.ascii ? 1 : 0);
+        setIPAddress(ch_, "127.0.0.1");
+        setPortNumber(ch_, sim_.port());
+        setTimeout(ch_, 2000);
+        printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
+
+        std::uint32_t r = PLC_Open(ch_);
+        if (!check("open", r, "")) return failures_;
+
+        bool mc = leg_.vendor == VENDOR_MITSUBISHI;
+        Device d100 = device("D100");
+        Device m5 = device(mc ? "M5" : "W0.05");
+        Device m0 = device(mc ? "M0" : "W0");  // the word that holds M5 / W0.05
+
+        // Write three words and read them back; the simulator's memory must agree.
+        std::uint16_t values[3] = {0, 0, 0};
+        std::int32_t done = 0;
+        r = PLC_WriteDeviceBlock(ch_, d100.type, d100.address, 3, kWritten, &done);
+        std::string held = simulatorWords("D", 100, 3);
+        check("write D100..D102 = " + valuesText(kWritten, 3), r, "simulator holds " + held,
+              held == valuesText(kWritten, 3));
+
+        r = PLC_ReadDeviceBlock(ch_, d100.type, d100.address, 3, values, &done);
+        check("read D100..D102", r, valuesText(values, 3),
+              done == 3 && valuesText(values, 3) == valuesText(kWritten, 3));
+
+        // Set the bit, then invert it: the word that holds it shows bit 5 on, then off.
+        std::string bitName = deviceName(n_, m5.type, m5.address, m5.bit);
+        std::string wordName = deviceName(n_, m0.type, m0.address);
+        std::uint16_t word = 0xFFFF;
+        r = PLC_SetBitDevice(ch_, m5.type, m5.address, m5.bit);
+        if (check("set " + bitName, r, "")) {
+            r = PLC_ReadDeviceBlock(ch_, m0.type, m0.address, 1, &word, nullptr);
+            check("  read " + wordName, r, format("0x%04X (bit 5 on)", word), word == 0x0020);
+        }
+        r = PLC_ReverseBitDevice(ch_, m5.type, m5.address, m5.bit);
+        if (check("invert " + bitName, r, "")) {
+            word = 0xFFFF;
+            r = PLC_ReadDeviceBlock(ch_, m0.type, m0.address, 1, &word, nullptr);
+            check("  read " + wordName, r, format("0x%04X (bit 5 off)", word), word == 0x0000);
+        }
+
+        // A random read of scattered words, out of order.
+        PlcDeviceEntry list[3] = {{d100.type, d100.address + 2, 0},
+                                  {d100.type, d100.address, 0},
+                                  {m0.type, m0.address, 0}};
+        std::uint16_t scattered[3] = {0, 0, 0};
+        r = PLC_ReadDeviceRandom(ch_, list, 3, scattered, &done);
+        std::uint16_t expected[3] = {kWritten[2], kWritten[0], 0};
+        check("random read D102 D100 " + wordName, r, valuesText(scattered, 3),
+              valuesText(scattered, 3) == valuesText(expected, 3));
+
+        if (mc) {
+            // Buffer memory of the module at I/O 0x30, filled by the simulator.
+            std::string seed = sim_.control({"bufwrite", "3", "0x20", "258", "772", "48879", "0"});
+            std::uint16_t buffer[4] = {0, 0, 0, 0};
+            r = PLC_ReadBuffer(ch_, -1, 3, 0x10, 4, buffer, &done);
+            std::string got =
+                format("0x%04X 0x%04X 0x%04X 0x%04X", buffer[0], buffer[1], buffer[2], buffer[3]);
+            check("buffer read module 3, words 16..19", r, got,
+                  seed.compare(0, 2, "ok") == 0 &&
+                      valuesText(buffer, 4) == valuesText(kBufferWords, 4));
+
+            sim_.control({"cpu", kCpuName, format("%04X", kCpuCode)});
+            char name[16];
+            std::uint16_t code = 0;
+            r = PLC_GetCpuType(ch_, name, &code);
+            std::string model(name, 16);
+            while (!model.empty() && model.back() == ' ') model.pop_back();
+            check("cpu model", r, format("%s, code 0x%04X", model.c_str(), code),
+                  model == kCpuName && code == kCpuCode);
+        } else {
+            // FINS offers neither buffer memory nor the CPU model.
+            std::uint16_t buffer[1];
+            r = PLC_ReadBuffer(ch_, -1, 0, 0, 1, buffer, &done);
+            expectCode("buffer read", r, RESULT_NOT_SUPPORTED);
+            r = PLC_GetCpuType(ch_, nullptr, &word);
+            expectCode("cpu model", r, RESULT_NOT_SUPPORTED);
+        }
+        PLC_Close(ch_);
+        return failures_;
+    }
+
+    int steps() const { return steps_; }
+
+private:
+    Device device(const char* text) {
+        Device d;
+        std::string error;
+        parseDevice(n_, text, d, error);
+        return d;
+    }
+
+    // The words of the simulator's memory, for comparing with what the library wrote.
+    std::string simulatorWords(const char* area, int address, int count) {
+        std::string reply =
+            sim_.control({"read", area, std::to_string(address), std::to_string(count)});
+        return reply.compare(0, 3, "ok ") == 0 ? reply.substr(3) : "(" + reply + ")";
+    }
+
+    // One line per step: what was done, what came back, and whether it was right.
+    bool check(const std::string& what, std::uint32_t r, const std::string& shown,
+               bool right = true) {
+        ++steps_;
+        bool ok = r == RESULT_OK && right;
+        std::string result = r == RESULT_OK ? shown : failureLine(ch_, what, r);
+        printLine("  %-38s %-36s %s", what.c_str(), result.c_str(), ok ? "ok" : "WRONG");
+        if (!ok) ++failures_;
+        return r == RESULT_OK;
+    }
+
+    void expectCode(const std::string& what, std::uint32_t r, std::uint32_t expected) {
+        ++steps_;
+        ResultText text = resultText(r);
+        bool ok = r == expected;
+        printLine("  %-38s %-36s %s", what.c_str(),
+                  format("%s (not offered)", text.name.c_str()).c_str(), ok ? "ok" : "WRONG");
+        if (!ok) ++failures_;
+    }
+
+    int ch_;
+    const Leg& leg_;
+    sim::Instance& sim_;
+    Notation n_;
+    int steps_ = 0;
+    int failures_ = 0;
+};
+
+}  // namespace
+
+int runDemo(const Options& options) {
+    (void)options;
+    auto started = std::chrono::steady_clock::now();
+    printLine(
+        "plcwire demo: simulated controllers on 127.0.0.1 in this process, reached "
+        "through libplcwire");
+    int steps = 0, failures = 0, channel = 0;
+    for (const Leg& leg : kLegs) {
+        std::string error;
+        std::unique_ptr<sim::Engine> engine =
+            sim::makeFamilyEngine(leg.family, leg.engineOptions, leg.transport, error);
+        std::unique_ptr<sim::Instance> instance;
+        if (engine) instance = sim::Instance::start(std::move(engine), leg.transport, 0, error);
+        if (!instance) {
+            printLine("== %s: the simulator did not start: %s", leg.title, error.c_str());
+            ++steps;
+            ++failures;
+            continue;
+        }
+        Walk walk(channel++, leg, *instance);
+        failures += walk.run();
+        steps += walk.steps();
+        instance->stop();
+        printLine("%s", "");
+    }
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started)
+                       .count();
+    if (failures == 0) {
+        printLine("demo: all %d steps gave the expected values (%lld ms)", steps, ms);
+        return kExitOk;
+    }
+    printLine("demo: %d of %d steps went wrong (%lld ms)", failures, steps, ms);
+    return kExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,75 @@
+// plcwire: a command-line host for the plcwire library.
+#include <cstdio>
+
+#include "cli.h"
+
+namespace cli {
+
+void printUsage() {
+    std::fputs(
+        R"(usage: plcwire [OPTIONS] COMMAND [ARGUMENTS]
+
+Commands:
+  read DEVICE [COUNT]            read COUNT values (words; FINS bit areas: bits) from DEVICE on
+  write DEVICE VALUE...          write values from DEVICE on
+  set|reset|invert DEVICE [BIT]  change one bit (a bit device, or bit BIT of a word)
+  random-read DEVICE...          read one value at each device
+  random-write DEVICE=VALUE...   write one value at each device
+  buffer-read MODULE IO START COUNT      read words of a module's buffer memory (MC)
+  buffer-write MODULE IO START VALUE...  write words of a module's buffer memory (MC)
+                                 MODULE: -1 or a module table index; IO: the module I/O number
+  cpu                            the controller's CPU model (MC)
+  watch DEVICE [COUNT]           read again every --interval ms and show changes, until ^C
+  adapters                       the network adapters, as --bind takes them
+  ports                          the COM ports that can be opened now
+  demo                           simulated controllers in this process: a short session each
+
+Devices:
+  MC     D100  M0  X1F Y20 B0A W1F SB0 SW0 DX0 DY0 ZR12345 (numbered in hexadecimal)
+         SM SD L F V TS TC TN SS SC SN CS CC CN S Z R (decimal); D100.F is bit F of D100
+  FINS   D100 (or DM100)  CIO10  W3  H5  A20  T5 (TIM)  C5 (CNT)  EM100  E0_100 .. E18_100
+         word addresses; a bit area is named by word and bit: CIO10.03 is bit 3 of CIO10,
+         so 'read CIO10.00 32' reads 32 bits from CIO10.00 and 'set W3.15' sets one bit
+  any    TYPE:ADDRESS[.BIT] with the library's numeric device type, e.g. 9:100 or 106:100
+  Values: -32768..65535, 0x0..0xFFFF or 0b...; MC bit devices move as words of 16 bits.
+
+Connection (each option is one setting of the channel; unset settings keep the defaults):
+  --vendor mitsubishi|omron|keyence|yokogawa   (implied by --protocol)
+  --protocol 1e|3e|4e|fins|kv-link|fa3|1c|2c|3c|4c|hostlink|kv-link-serial|kv-mc-serial|
+             kv-mc-serial-crlf                 (implied by --vendor: 3e, fins, kv-link, fa3)
+  --ip ADDRESS  --port N  --udp|--tcp  --ascii|--binary  --timeout MS
+  --bind ADDRESS|ADAPTER  --bind-port N
+  --com N  --baud N  --parity none|odd|even|mark|space  --data-bits 5..8  --stop-bits 1|1.5|2
+  --format 1..5                      MC serial format
+  --access-stn-type 0..2 --network N --pc N --request-io N --request-stn N
+  --cpu-watch-timer N --mc-station N --no-sum-check      MC routing
+  --gct 2|7 --dna N --da1 N --da2 N --sna N --sa1 N --sa2 N --unit-number N
+  --response-wait N                                      FINS routing
+  --cpu-number 1..4 --fa3-station N --wait-timer N       FA-M3
+  --log                              write every frame to the channel's hourly log file
+  --channel 0..7
+
+Output:
+  --json            one JSON object per result (watch: one per change)
+  --verbose         each operation's time as the library measured it
+  --interval MS     watch: time between reads (1000)
+  --rounds N        watch: stop after N reads
+
+Exit status: 0 success, 1 an operation failed, 2 bad usage.
+)",
+        stdout);
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    cli::Options options;
+    std::vector<std::string> words;
+    std::string error;
+    if (!cli::parseOptions(argc, argv, options, words, error)) {
+        cli::printError("%s", error.c_str());
+        std::fprintf(stderr, "(plcwire --help lists the commands and options)\n");
+        return cli::kExitUsage;
+    }
+    return cli::runCommand(options, words);
+}

@@ -1,0 +1,416 @@
+// Command-line options: each connection option is one settings export of the channel.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "cli.h"
+
+namespace cli {
+
+namespace {
+
+struct NamedValue {
+    const char* name;
+    int value;
+};
+
+constexpr NamedValue kVendors[] = {
+    {"mitsubishi", VENDOR_MITSUBISHI},
+    {"omron", VENDOR_OMRON},
+    {"keyence", VENDOR_KEYENCE},
+    {"yokogawa", VENDOR_YOKOGAWA},
+};
+
+constexpr NamedValue kProtocols[] = {
+    {"1e", PROTOCOL_MC_1E},
+    {"3e", PROTOCOL_MC_3E},
+    {"4e", PROTOCOL_MC_4E},
+    {"fins", PROTOCOL_FINS_ETHERNET},
+    {"kv-link", PROTOCOL_KV_UPPER_LINK_ETHERNET},
+    {"fa3", PROTOCOL_FA3_ETHERNET},
+    {"1c", PROTOCOL_MC_1C},
+    {"2c", PROTOCOL_MC_2C},
+    {"3c", PROTOCOL_MC_3C},
+    {"4c", PROTOCOL_MC_4C},
+    {"hostlink", PROTOCOL_FINS_HOST_LINK},
+    {"kv-link-serial", PROTOCOL_KV_UPPER_LINK_SERIAL},
+    {"kv-mc-serial", PROTOCOL_KV_MC_SERIAL},
+    {"kv-mc-serial-crlf", PROTOCOL_KV_MC_SERIAL_CRLF},
+    {"reserved", PROTOCOL_RESERVED},
+};
+
+// The family that speaks a protocol, for a command line that names only the protocol.
+int vendorOfProtocol(int protocol) {
+    switch (protocol) {
+        case PROTOCOL_FINS_ETHERNET:
+        case PROTOCOL_FINS_HOST_LINK:
+            return VENDOR_OMRON;
+        case PROTOCOL_KV_UPPER_LINK_ETHERNET:
+        case PROTOCOL_KV_UPPER_LINK_SERIAL:
+        case PROTOCOL_KV_MC_SERIAL:
+        case PROTOCOL_KV_MC_SERIAL_CRLF:
+            return VENDOR_KEYENCE;
+        case PROTOCOL_FA3_ETHERNET:
+            return VENDOR_YOKOGAWA;
+        default:
+            return VENDOR_MITSUBISHI;
+    }
+}
+
+// A family's usual protocol, for a command line that names only the family.
+int protocolOfVendor(int vendor) {
+    switch (vendor) {
+        case VENDOR_OMRON:
+            return PROTOCOL_FINS_ETHERNET;
+        case VENDOR_KEYENCE:
+            return PROTOCOL_KV_UPPER_LINK_ETHERNET;
+        case VENDOR_YOKOGAWA:
+            return PROTOCOL_FA3_ETHERNET;
+        default:
+            return PROTOCOL_MC_3E;
+    }
+}
+
+template <std::size_t N>
+bool lookup(const NamedValue (&table)[N], const std::string& word, int& out) {
+    for (const NamedValue& row : table) {
+        if (word == row.name) {
+            out = row.value;
+            return true;
+        }
+    }
+    long long number;
+    if (parseInteger(word, number) && number >= 0 && number < static_cast<long long>(N)) {
+        out = static_cast<int>(number);
+        return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+std::string names(const NamedValue (&table)[N]) {
+    std::string out;
+    for (const NamedValue& row : table) {
+        out += out.empty() ? "" : "|";
+        out += row.name;
+    }
+    return out;
+}
+
+using Setter = void(PLCWIRE_CALL*)(std::int32_t, std::int32_t);
+
+// A numeric option stored through one setter, with the range the setter keeps.
+struct NumberOption {
+    const char* name;
+    Setter setter;
+    long long low, high;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--timeout", setTimeout, 0, 65535},
+    {"--port", setPortNumber, 0, 65535},
+    {"--bind-port", setBindPort, 0, 65535},
+    {"--com", setCOMPort, 1, 256},
+    {"--data-bits", setDataBit, 5, 8},
+    {"--format", setMCFormat, 1, 5},
+    // MC routing
+    {"--access-stn-type", setAccessStnType, 0, 2},
+    {"--network", setNetworkNumber, 0, 255},
+    {"--pc", setPCNumber, 0, 255},
+    {"--request-io", setRequestIONo, 0, 1023},
+    {"--request-stn", setRequestStnNo, 0, 31},
+    {"--cpu-watch-timer", setCpuWatchTimer, 0, 65535},
+    {"--mc-station", setStnNoC24, 0, 31},
+    // FINS routing
+    {"--gct", setGCT, 2, 7},
+    {"--dna", setDNA, 0, 127},
+    {"--da1", setDA1, 0, 255},
+    {"--da2", setDA2, 0, 255},
+    {"--sna", setSNA, 0, 127},
+    {"--sa1", setSA1, 0, 255},
+    {"--sa2", setSA2, 0, 255},
+    {"--unit-number", setUnitNumber, 0, 31},
+    {"--response-wait", setResponseWaitTime, 0, 15},
+    // FA-M3 routing
+    {"--cpu-number", setCPUNumber, 1, 4},
+    {"--fa3-station", setStationNo, 0, 0x7FFFFFFF},
+    {"--wait-timer", setWaitTimer, 0, 15},
+};
+
+constexpr int kBaudRates[] = {300,   600,   1200,  1800,  2400,   4800,   7200,   9600,  14400,
+                              19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000};
+
+constexpr NamedValue kParities[] = {
+    {"none", 0}, {"odd", 1}, {"even", 2}, {"mark", 3}, {"space", 4},
+};
+constexpr NamedValue kStopBits[] = {{"1", 0}, {"1.5", 1}, {"2", 2}};
+
+bool isIPv4(const std::string& text) {
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t end = text.find('.', i);
+        if (end == std::string::npos) end = text.size();
+        std::string part = text.substr(i, end - i);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(part.c_str()) > 255) {
+            return false;
+        }
+        ++parts;
+        i = end + 1;
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+std::string vendorName(std::int32_t vendor) {
+    for (const NamedValue& row : kVendors) {
+        if (row.value == vendor) return row.name;
+    }
+    return std::to_string(vendor);
+}
+
+std::string protocolName(std::int32_t protocol) {
+    for (const NamedValue& row : kProtocols) {
+        if (row.value == protocol) return row.name;
+    }
+    return std::to_string(protocol);
+}
+
+bool parseOptions(int argc, char** argv, Options& options, std::vector<std::string>& words,
+                  std::string& error) {
+    // Settings are applied after the whole line is read: the channel must be known first,
+    // and the vendor and protocol complete each other.
+    std::vector<std::function<void(int)>> settings;
+    int vendor = -1, protocol = -1;
+    bool ipGiven = false;
+    bool endOfOptions = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (endOfOptions || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (arg == "-h") {
+                words.insert(words.begin(), "help");
+                continue;
+            }
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        std::string value;
+        std::size_t eq = arg.find('=');
+        bool inlineValue = eq != std::string::npos;
+        if (inlineValue) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        // Flags without a value.
+        struct Flag {
+            const char* name;
+            std::function<void()> apply;
+        };
+        const Flag flags[] = {
+            {"--udp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 1); }); }},
+            {"--tcp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 0); }); }},
+            {"--ascii", [&] { settings.push_back([](int ch) { setIsAscii(ch, 1); }); }},
+            {"--binary", [&] { settings.push_back([](int ch) { setIsAscii(ch, 0); }); }},
+            {"--log", [&] { settings.push_back([](int ch) { setIsLogging(ch, 1); }); }},
+            {"--no-sum-check",
+             [&] { settings.push_back([](int ch) { setNoSumCheckFlag(ch, 1); }); }},
+            {"--json", [&] { options.json = true; }},
+            {"--verbose", [&] { options.verbose = true; }},
+            {"--help", [&] { words.insert(words.begin(), "help"); }},
+        };
+        bool isFlag = false;
+        for (const Flag& flag : flags) {
+            if (arg == flag.name) {
+                if (inlineValue) {
+                    error = arg + " takes no value";
+                    return false;
+                }
+                flag.apply();
+                isFlag = true;
+            }
+        }
+        if (isFlag) continue;
+
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                error = "missing value after " + arg;
+                return false;
+            }
+            value = argv[++i];
+        }
+        long long number = 0;
+        bool numeric = parseInteger(value, number);
+
+        bool handled = false;
+        for (const NumberOption& option : kNumberOptions) {
+            if (arg != option.name) continue;
+            if (!numeric || number < option.low || number > option.high) {
+                error = format("%s takes a number %lld..%lld, not '%s'", option.name, option.low,
+                               option.high, value.c_str());
+                return false;
+            }
+            if (arg == "--gct" && number != 2 && number != 7) {
+                error = "--gct takes 2 or 7, not '" + value + "'";
+                return false;
+            }
+            Setter setter = option.setter;
+            std::int32_t v = static_cast<std::int32_t>(number);
+            settings.push_back([setter, v](int ch) { setter(ch, v); });
+            handled = true;
+        }
+        if (handled) continue;
+
+        if (arg == "--vendor") {
+            if (!lookup(kVendors, value, vendor)) {
+                error = "unknown --vendor '" + value + "' (" + names(kVendors) + ")";
+                return false;
+            }
+        } else if (arg == "--protocol") {
+            if (!lookup(kProtocols, value, protocol)) {
+                error = "unknown --protocol '" + value + "' (" + names(kProtocols) + ")";
+                return false;
+            }
+        } else if (arg == "--ip") {
+            if (!isIPv4(value)) {
+                error = "--ip takes a dotted IPv4 address, not '" + value + "'";
+                return false;
+            }
+            ipGiven = true;
+            settings.push_back([value](int ch) { setIPAddress(ch, value.c_str()); });
+        } else if (arg == "--bind") {
+            if (value.size() > 132) {
+                error = "--bind takes at most 132 characters";
+                return false;
+            }
+            settings.push_back([value](int ch) { setBindAdapter(ch, value.c_str()); });
+        } else if (arg == "--baud") {
+            bool known = false;
+            for (int rate : kBaudRates) known = known || (numeric && number == rate);
+            if (!known) {
+                error =
+                    "--baud takes one of 300 600 1200 1800 2400 4800 7200 9600 14400 19200 "
+                    "38400 56000 57600 115200 128000 230400 256000, not '" +
+                    value + "'";
+                return false;
+            }
+            std::int32_t v = static_cast<std::int32_t>(number);
+            settings.push_back([v](int ch) { setBaudRate(ch, v); });
+        } else if (arg == "--parity") {
+            int code;
+            if (!lookup(kParities, value, code)) {
+                error = "--parity takes " + names(kParities) + ", not '" + value + "'";
+                return false;
+            }
+            settings.push_back([code](int ch) { setParity(ch, code); });
+        } else if (arg == "--stop-bits") {
+            int code = -1;
+            for (const NamedValue& row : kStopBits) {
+                if (value == row.name) code = row.value;
+            }
+            if (code < 0) {
+                error = "--stop-bits takes 1, 1.5 or 2, not '" + value + "'";
+                return false;
+            }
+            settings.push_back([code](int ch) { setStopBit(ch, code); });
+        } else if (arg == "--channel") {
+            if (!numeric || number < 0 || number > 7) {
+                error = "--channel takes 0..7, not '" + value + "'";
+                return false;
+            }
+            options.channel = static_cast<int>(number);
+        } else if (arg == "--interval") {
+            if (!numeric || number < 1 || number > 3600000) {
+                error = "--interval takes milliseconds 1..3600000, not '" + value + "'";
+                return false;
+            }
+            options.intervalMs = static_cast<int>(number);
+        } else if (arg == "--rounds") {
+            if (!numeric || number < 1) {
+                error = "--rounds takes a count of 1 or more, not '" + value + "'";
+                return false;
+            }
+            options.rounds = number;
+        } else {
+            error = "unknown option " + arg + " (see plcwire --help)";
+            return false;
+        }
+    }
+
+    if (vendor < 0 && protocol >= 0) vendor = vendorOfProtocol(protocol);
+    if (protocol < 0 && vendor >= 0) protocol = protocolOfVendor(vendor);
+    int ch = options.channel;
+    if (vendor >= 0) setPLCVender(ch, vendor);
+    if (protocol >= 0) setProtocol(ch, protocol);
+    for (auto& apply : settings) apply(ch);
+    // A command that reaches a controller over Ethernet needs its address: the library's
+    // default address is a placeholder, not a controller of this network.
+    if (!ipGiven && getProtocol(ch) <= PROTOCOL_FA3_ETHERNET && !words.empty()) {
+        static const char* const kRemote[] = {
+            "read",         "write",       "set",          "reset", "invert", "random-read",
+            "random-write", "buffer-read", "buffer-write", "cpu",   "watch"};
+        bool remote = false;
+        for (const char* name : kRemote) remote = remote || words[0] == name;
+        if (remote) {
+            error = "missing option --ip (the controller's IPv4 address) for '" + words[0] + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string peerText(int channel) {
+    if (getProtocol(channel) > PROTOCOL_FA3_ETHERNET) {
+        int port = getCOMPort(channel);
+        std::string name = format("PLCWIRE_COM%d", port);
+        const char* path = std::getenv(name.c_str());
+        return format("COM%d (%s)", port, path ? path : format("/dev/ttyS%d", port - 1).c_str());
+    }
+    char ip[21] = {0};
+    getIPAddress(channel, ip);
+    return format("%s:%d/%s", ip, getPortNumber(channel), getIsUDP(channel) ? "udp" : "tcp");
+}
+
+std::string failureLine(int channel, const std::string& what, std::uint32_t code) {
+    ResultText text = resultText(code);
+    std::string sentence = text.sentence;
+    int timeout = getTimeout(channel);
+    char ip[21] = {0};
+    getIPAddress(channel, ip);
+    switch (code) {
+        case RESULT_NO_DRIVER:
+            sentence = format("no driver for vendor %s with protocol %s in this library",
+                              vendorName(getPLCVender(channel)).c_str(),
+                              protocolName(getProtocol(channel)).c_str());
+            break;
+        case RESULT_NO_RESPONSE:
+            sentence = format("no answer within %d ms from %s", timeout, peerText(channel).c_str());
+            break;
+        case RESULT_CONNECT_TIMEOUT:
+            sentence = format("no TCP connection to %s:%d within %d ms", ip, getPortNumber(channel),
+                              timeout);
+            break;
+        case RESULT_SEND_ERROR:
+            sentence = "sending to " + peerText(channel) + " failed";
+            break;
+        case RESULT_COM_OPEN_ERROR:
+            sentence = peerText(channel) + " does not exist or is in use";
+            break;
+        default:
+            break;
+    }
+    if (text.controller) {
+        return format("%s: %s: the controller refused the request", what.c_str(),
+                      text.name.c_str());
+    }
+    return format("%s: %s (0x%08X): %s", what.c_str(), text.name.c_str(), code, sentence.c_str());
+}
+
+}  // namespace cli
