@@ -118,7 +118,7 @@ public:
     // Prints the failure of an operation; `done` < 0 when the operation has no done count.
     int fail(const std::string& what, std::uint32_t code, int done, int count = 0) {
         std::string line = failureLine(ch_, what, code);
-        if (done >= 0 && count > 0) line += format(" (%d of %d values done)", done, count);
+        if (done >= 0 && count > 1) line += format(" (%d of %d values done)", done, count);
         printError("%s", line.c_str());
         if (o_.json) {
             ResultText text = resultText(code);

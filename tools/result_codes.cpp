@@ -23,9 +23,45 @@ ResultText resultText(std::uint32_t code) {
         return text;
     }
 #else
-    if (code == RESULT_OK || (code & 0x00FFFFFFu) == 0 || code == RESULT_BUSY) {
-        text.name = "RESULT_CODE";
-        text.sentence = "(this build of the tool has no table of result-code names)";
+    // Without the library's table the names still come from the exported constants.
+#define CLI_RESULT_ROW(code) \
+    { code, #code }
+    static const struct {
+        std::uint32_t value;
+        const char* name;
+    } kNames[] = {
+        CLI_RESULT_ROW(RESULT_OK),
+        CLI_RESULT_ROW(RESULT_NO_DRIVER),
+        CLI_RESULT_ROW(RESULT_SOCKET_ERROR),
+        CLI_RESULT_ROW(RESULT_CONNECT_TIMEOUT),
+        CLI_RESULT_ROW(RESULT_SEND_ERROR),
+        CLI_RESULT_ROW(RESULT_NO_RESPONSE),
+        CLI_RESULT_ROW(RESULT_NOT_OPEN),
+        CLI_RESULT_ROW(RESULT_BAD_ARGUMENT),
+        CLI_RESULT_ROW(RESULT_BAD_RESPONSE),
+        CLI_RESULT_ROW(RESULT_SHORT_RESPONSE),
+        CLI_RESULT_ROW(RESULT_BAD_DEVICE),
+        CLI_RESULT_ROW(RESULT_NOT_SUPPORTED),
+        CLI_RESULT_ROW(RESULT_BAD_STATION_TYPE),
+        CLI_RESULT_ROW(RESULT_BAD_MODULE),
+        CLI_RESULT_ROW(RESULT_CONNECTION_CLOSED),
+        CLI_RESULT_ROW(RESULT_COM_OPEN_ERROR),
+        CLI_RESULT_ROW(RESULT_COM_SETUP_ERROR),
+        CLI_RESULT_ROW(RESULT_COM_READ_ERROR),
+        CLI_RESULT_ROW(RESULT_SUM_CHECK_ERROR),
+        CLI_RESULT_ROW(RESULT_BUSY),
+    };
+#undef CLI_RESULT_ROW
+    for (const auto& row : kNames) {
+        if (row.value == code) {
+            text.name = row.name;
+            text.sentence = "the operation failed";
+            return text;
+        }
+    }
+    if ((code & 0x00FFFFFFu) == 0) {
+        text.name = "RESULT_UNKNOWN";
+        text.sentence = "a library code this tool does not know";
         return text;
     }
 #endif

@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""The plcwire and plcwire-sim programs run as a user runs them, as subprocesses.
+
+    cli_test.py PLCWIRE PLCWIRE_SIM [unittest options]
+
+Simulators listen on 127.0.0.1 only. Direct mode (--family ... --seed FILE) serves the
+seeded-read cases; the control mode (--control 0) lets the other cases create instances,
+read the simulator's memory after a command and inject end codes.
+"""
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PLCWIRE = None
+SIM = None
+
+
+def run(*args, timeout=30):
+    """Runs plcwire with args; returns (exit status, stdout, stderr)."""
+    p = subprocess.run([PLCWIRE, *args], capture_output=True, text=True, timeout=timeout)
+    return p.returncode, p.stdout, p.stderr
+
+
+def free_port(kind):
+    """A loopback port that nothing listens on (bound and released at once)."""
+    s = socket.socket(socket.AF_INET, kind)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class DirectSim:
+    """plcwire-sim serving one simulator, stopped by its process id."""
+
+    def __init__(self, *flags, seed=None):
+        args = [SIM, *flags, "--port", "0"]
+        self.seed_file = None
+        if seed is not None:
+            self.seed_file = tempfile.NamedTemporaryFile("w", suffix=".seed", delete=False)
+            self.seed_file.write(seed)
+            self.seed_file.close()
+            args += ["--seed", self.seed_file.name]
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        m = re.match(r"ready port=(\d+)", line)
+        if not m:
+            self.stop()
+            raise RuntimeError("plcwire-sim did not get ready: %r" % line)
+        self.port = m.group(1)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+        if self.seed_file is not None:
+            os.unlink(self.seed_file.name)
+
+
+class ControlSim:
+    """plcwire-sim in control mode: instances, memory and faults through control lines."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([SIM, "--control", "0"], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        m = re.match(r"ready control=(\d+)", line)
+        if not m:
+            self.stop()
+            raise RuntimeError("plcwire-sim did not get ready: %r" % line)
+        self.sock = socket.create_connection(("127.0.0.1", int(m.group(1))), timeout=10)
+        self.file = self.sock.makefile("rw")
+
+    def send(self, line):
+        self.file.write(line + "\n")
+        self.file.flush()
+        reply = self.file.readline().strip()
+        if not reply.startswith("ok"):
+            raise RuntimeError("%s -> %s" % (line, reply))
+        return reply[3:]
+
+    def new(self, spec):
+        """Creates an instance; returns (id, port)."""
+        ident, port = self.send("new " + spec).split()
+        return ident, port
+
+    def stop(self):
+        try:
+            self.file.close()
+            self.sock.close()
+        except (AttributeError, OSError):
+            pass
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+
+
+class Demo(unittest.TestCase):
+    def test_demo_shows_the_values_it_wrote_and_succeeds(self):
+        code, out, err = run("demo")
+        self.assertEqual(code, 0, out + err)
+        for family in ("MC 3E binary over UDP", "MC 4E ASCII over TCP", "FINS over UDP",
+                       "FINS over TCP"):
+            self.assertIn(family, out)
+        # Every family read back the three words it wrote.
+        self.assertEqual(out.count("read D100..D102"), 4)
+        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 4)
+        self.assertNotIn("WRONG", out)
+        self.assertRegex(out, r"demo: all \d+ steps gave the expected values")
+
+
+class SeededRead(unittest.TestCase):
+    """plcwire read against plcwire-sim in direct mode with a seed file."""
+
+    def test_mc_words_and_bit_device_in_table_and_json(self):
+        sim = DirectSim("--family", "mc", "--frame", "3e", "--code", "binary", "--udp",
+                        seed="D 100 1234 5678 65535\nX 1F0 0x8001\n")
+        try:
+            base = ["--ip", "127.0.0.1", "--port", sim.port]
+            code, out, err = run(*base, "read", "D100", "3")
+            self.assertEqual(code, 0, err)
+            rows = [line.split() for line in out.splitlines()[1:]]
+            self.assertEqual(rows, [["D100", "1234", "0x04D2"], ["D101", "5678", "0x162E"],
+                                    ["D102", "65535", "0xFFFF"]])
+
+            code, out, err = run(*base, "--json", "read", "D100", "3")
+            self.assertEqual(code, 0, err)
+            doc = json.loads(out)
+            self.assertEqual(doc["type"], 9)
+            self.assertEqual([(v["device"], v["value"]) for v in doc["values"]],
+                             [("D100", 1234), ("D101", 5678), ("D102", 65535)])
+
+            # X is numbered in hexadecimal, and each word holds 16 devices.
+            code, out, err = run(*base, "read", "x1f0", "2")
+            self.assertEqual(code, 0, err)
+            self.assertRegex(out, r"X1F0 +32769 +0x8001 +1000 0000 0000 0001")
+            self.assertRegex(out, r"X200 +0 +0x0000")
+        finally:
+            sim.stop()
+
+    def test_fins_words_and_bit_area_over_tcp(self):
+        sim = DirectSim("--family", "fins", "--tcp", seed="D 100 7 8\nCIO 10 0x8002\n")
+        try:
+            base = ["--protocol", "fins", "--tcp", "--ip", "127.0.0.1", "--port", sim.port]
+            code, out, err = run(*base, "--json", "read", "DM100", "2")
+            self.assertEqual(code, 0, err)
+            self.assertEqual([v["value"] for v in json.loads(out)["values"]], [7, 8])
+            self.assertEqual(json.loads(out)["type"], 106)
+
+            # A run of bits from bit 0 of the word, one value per bit.
+            code, out, err = run(*base, "--json", "read", "CIO10.00", "17")
+            self.assertEqual(code, 0, err)
+            values = {v["device"]: v["value"] for v in json.loads(out)["values"]}
+            self.assertEqual(len(values), 17)
+            self.assertEqual((values["CIO10.01"], values["CIO10.15"], values["CIO11.00"]),
+                             (1, 1, 0))
+            self.assertEqual(sum(values.values()), 2)
+        finally:
+            sim.stop()
+
+
+class CommandsReachTheController(unittest.TestCase):
+    """Each command changes what the simulator holds, as its device names say."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = ControlSim()
+        cls.mc, port = cls.sim.new("mc 3e ascii tcp")
+        cls.mc_args = ["--tcp", "--ascii", "--ip", "127.0.0.1", "--port", port]
+        cls.fins, port = cls.sim.new("fins udp")
+        cls.fins_args = ["--protocol", "fins", "--ip", "127.0.0.1", "--port", port]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    def test_mc_commands(self):
+        cases = [
+            # command, control line, its expected reply
+            (["write", "D200", "1", "-1", "0x10"], "read D 200 3", "1 65535 16"),
+            (["write", "W1F", "0b101"], "read W 1F 1", "5"),
+            (["write", "ZR12345", "9"], "read ZR 12345 1", "9"),
+            (["write", "9:300", "4"], "read D 300 1", "4"),
+            (["set", "M5"], "readbits M 5 1", "1"),
+            (["set", "Y1F"], "readbits Y 1F 1", "1"),
+            (["set", "D10", "3"], "read D 10 1", "8"),
+            (["invert", "D10.3"], "read D 10 1", "0"),
+            (["set", "D11.F"], "read D 11 1", "32768"),
+            (["random-write", "D400=5", "M16=0x3"], "read D 400 1", "5"),
+            (["random-write", "D401=6", "M16=0x3"], "readbits M 16 3", "1 1 0"),
+        ]
+        for command, control, expected in cases:
+            with self.subTest(command=command):
+                code, out, err = run(*self.mc_args, *command)
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual(self.sim.send("mem %s %s" % (self.mc, control)), expected)
+
+    def test_mc_random_read_buffer_and_cpu(self):
+        self.sim.send("mem %s write D 500 11 22" % self.mc)
+        self.sim.send("mem %s bufwrite 3 0x20 258 772" % self.mc)
+        self.sim.send("set %s cpu TESTCPU 0123" % self.mc)
+        code, out, err = run(*self.mc_args, "--json", "random-read", "D501", "D500")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([v["value"] for v in json.loads(out)["values"]], [22, 11])
+        code, out, err = run(*self.mc_args, "--json", "buffer-read", "-1", "3", "16", "2")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([v["value"] for v in json.loads(out)["values"]], [258, 772])
+        code, out, err = run(*self.mc_args, "buffer-write", "-1", "3", "0x20", "7")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.sim.send("mem %s bufread 3 0x40 1" % self.mc), "7")
+        code, out, err = run(*self.mc_args, "--json", "cpu")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)["model"], "TESTCPU")
+        self.assertEqual(json.loads(out)["code"], 0x123)
+
+    def test_fins_commands(self):
+        cases = [
+            (["write", "D100", "1", "2"], "read D 100 2", "1 2"),
+            (["write", "E0_100", "9"], "read EM0 100 1", "9"),
+            (["write", "E10_5", "8"], "read EM10 5 1", "8"),
+            (["write", "H5", "3"], "read H 5 1", "3"),
+            (["write", "106:300", "4"], "read D 300 1", "4"),
+            (["set", "CIO10.03"], "readbits CIO 10 3 1", "1"),
+            (["set", "W3", "15"], "readbits W 3 15 1", "1"),
+            (["reset", "CIO10.3"], "readbits CIO 10 3 1", "0"),
+            (["invert", "A20.00"], "readbits A 20 0 1", "1"),
+            (["write", "CIO20.00", "1", "0", "1"], "readbits CIO 20 0 3", "1 0 1"),
+        ]
+        for command, control, expected in cases:
+            with self.subTest(command=command):
+                code, out, err = run(*self.fins_args, *command)
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual(self.sim.send("mem %s %s" % (self.fins, control)), expected)
+
+    def test_fins_random_read_mixes_bits_and_words(self):
+        self.sim.send("mem %s write D 600 42" % self.fins)
+        self.sim.send("mem %s writebits W 7 2 1" % self.fins)
+        code, out, err = run(*self.fins_args, "--json", "random-read", "D600", "W7.02", "W7.03")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([(v["device"], v["value"]) for v in json.loads(out)["values"]],
+                         [("D600", 42), ("W7.02", 1), ("W7.03", 0)])
+
+    def test_controller_end_codes_are_shown_as_such(self):
+        self.sim.send("set %s endcode C059 once" % self.mc)
+        code, out, err = run(*self.mc_args, "read", "D100")
+        self.assertEqual(code, 1)
+        self.assertIn("controller end code 0xC059", err)
+        self.assertNotIn("RESULT_", err)
+
+        self.sim.send("set %s endcode 1103" % self.fins)
+        try:
+            code, out, err = run(*self.fins_args, "--json", "read", "D100")
+        finally:
+            self.sim.send("set %s endcode none" % self.fins)
+        self.assertEqual(code, 1)
+        self.assertIn("controller end code 0x1103", err)
+        self.assertEqual(json.loads(out)["result"], "0x00001103")
+
+    def test_watch_shows_the_values_and_stops_after_its_rounds(self):
+        self.sim.send("mem %s write D 700 5 6" % self.mc)
+        code, out, err = run(*self.mc_args, "watch", "D700", "2", "--interval", "20", "--rounds",
+                             "3")
+        self.assertEqual(code, 0, err)
+        # The first read shows every value; later reads only changes (none here).
+        self.assertEqual(len(out.splitlines()), 2)
+        self.assertRegex(out, r"D700  5 \(0x0005\)")
+        self.assertRegex(out, r"D701  6 \(0x0006\)")
+
+
+class Failures(unittest.TestCase):
+    def test_bad_usage_exits_2_naming_the_problem(self):
+        base = ["--ip", "127.0.0.1", "--port", "1", "--timeout", "100"]
+        cases = [
+            # arguments, words the message must hold
+            (base + ["read", "Q100"], ["unknown device 'Q100'", "ZR", "TYPE:ADDRESS"]),
+            (base + ["--protocol", "fins", "read", "X1F"], ["unknown device 'X1F'", "CIO"]),
+            (base + ["read", "X1G"], ["unknown device 'X1G'"]),
+            (base + ["--vendor", "keyence", "read", "DM0"], ["TYPE:ADDRESS"]),
+            (["read", "D100"], ["missing option --ip"]),
+            (["--ip", "127.0.0.1", "read", "D100", "--port"], ["missing value after --port"]),
+            (base + ["--port", "70000", "read", "D100"], ["--port", "70000"]),
+            (base + ["--protocol", "5e", "read", "D100"], ["--protocol", "5e"]),
+            (base + ["--frobnicate", "read", "D100"], ["unknown option --frobnicate"]),
+            (base + ["read", "D100", "0"], ["COUNT"]),
+            (base + ["write", "D100", "70000"], ["70000"]),
+            (base + ["write", "D100"], ["write takes DEVICE VALUE"]),
+            (base + ["set", "M5.1"], ["bit device"]),
+            (base + ["--protocol", "fins", "set", "D100"], ["name the bit"]),
+            (base + ["random-write", "D100"], ["DEVICE=VALUE"]),
+            (base + ["fly"], ["unknown command 'fly'"]),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual(code, 2, out + err)
+                for word in words:
+                    self.assertIn(word, err)
+
+    def test_unreachable_controller_exits_1_with_the_result_name(self):
+        udp = str(free_port(socket.SOCK_DGRAM))
+        code, out, err = run("--ip", "127.0.0.1", "--port", udp, "--timeout", "300", "read",
+                             "D100")
+        self.assertEqual(code, 1)
+        self.assertIn("RESULT_", err)
+        self.assertIn("127.0.0.1:%s/udp" % udp, err)
+
+        tcp = str(free_port(socket.SOCK_STREAM))
+        code, out, err = run("--tcp", "--ip", "127.0.0.1", "--port", tcp, "--timeout", "300",
+                             "--json", "read", "D100")
+        self.assertEqual(code, 1)
+        self.assertRegex(err, r"RESULT_[A-Z_]+ \(0x[0-9A-F]{8}\)")
+        self.assertFalse(json.loads(out)["ok"])
+
+    def test_no_response_names_time_and_peer(self):
+        sim = ControlSim()
+        try:
+            ident, port = sim.new("mc 3e binary udp")
+            sim.send("fault %s silent" % ident)
+            code, out, err = run("--ip", "127.0.0.1", "--port", port, "--timeout", "300", "read",
+                                 "D100")
+            self.assertEqual(code, 1)
+            self.assertIn("RESULT_NO_RESPONSE (0x05000000): no answer within 300 ms from "
+                          "127.0.0.1:%s/udp" % port, err)
+        finally:
+            sim.stop()
+
+    def test_families_without_a_driver_exit_1_with_no_driver(self):
+        for args in (["--vendor", "yokogawa"], ["--protocol", "hostlink"],
+                     ["--protocol", "kv-mc-serial"]):
+            with self.subTest(args=args):
+                code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
+                self.assertEqual(code, 1)
+                self.assertIn("RESULT_NO_DRIVER (0x01000000)", err)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit("usage: cli_test.py PLCWIRE PLCWIRE_SIM [unittest options]")
+    PLCWIRE, SIM = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
