@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -196,6 +197,7 @@ bool ControlServer::start(std::uint16_t port, std::string& error) {
         ::close(fd);
         return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
     listen_ = fd;
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
@@ -237,6 +239,9 @@ void ControlServer::acceptLoop() {
         if ((fds[1].revents & POLLIN) == 0) continue;
         int fd = ::accept(listen_, nullptr, nullptr);
         if (fd < 0) continue;
+        // A client that stops reading must not hold a reply thread (and stop()) forever.
+        timeval sendLimit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
         std::lock_guard<std::mutex> lock(connectionsMutex_);
         // Join the threads of connections that have ended, so they do not pile up.
         for (auto it = connections_.begin(); it != connections_.end();) {

@@ -396,6 +396,7 @@ void Instance::serveTcp() {
             break;
         }
         if (fds[0].revents != 0) break;
+        const std::size_t polled = connections.size();  // a connection accepted now waits
         if (fds[1].revents & POLLIN) {
             int fd = ::accept(socket_, nullptr, nullptr);
             if (fd >= 0) {
@@ -406,7 +407,7 @@ void Instance::serveTcp() {
             }
         }
         std::vector<std::size_t> dead;
-        for (std::size_t i = 0; i < connections.size(); ++i) {
+        for (std::size_t i = 0; i < polled; ++i) {
             if (fds[i + 2].revents == 0) continue;
             Connection& c = connections[i];
             ssize_t r = ::recv(c.fd, buffer.data(), buffer.size(), 0);
