@@ -27,6 +27,15 @@ public:
     // A control command of this family (device memory, protocol-level faults). `words` is
     // the command line split at spaces. Returns a reply line: "ok ..." or "error ...".
     // An unknown command or option must give "error ...", never be ignored.
+    //
+    // The control server (control.h) passes the words after "set <id>" or "mem <id>", so
+    // words[0] is the engine's own command word:
+    //   "set <id> endcode C059"     -> {"endcode", "C059"}
+    //   "mem <id> write D 100 1 2"  -> {"write", "D", "100", "1", "2"}
+    //   "mem <id> read D 100 2"     -> {"read", "D", "100", "2"}, reply "ok 1 2"
+    // The direct mode of plcwire-sim seeds memory by passing each line
+    // "DEVICE ADDRESS VALUE..." of its seed file as {"write", DEVICE, ADDRESS, VALUE...}.
+    // The calls are serialised with answer() and requestLength().
     virtual std::string control(const std::vector<std::string>& words) = 0;
 };
 
