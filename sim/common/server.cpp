@@ -356,6 +356,15 @@ void Instance::serve(const std::uint8_t* data, std::size_t n,
     finish(sent);
 }
 
+void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Exchange e;
+    e.request = bytes;
+    e.done = true;
+    e.fault = "none";
+    record_.push_back(std::move(e));
+}
+
 void Instance::serveUdp() {
     std::vector<std::uint8_t> buffer(65536);
     for (;;) {
@@ -412,6 +421,7 @@ void Instance::serveTcp() {
             Connection& c = connections[i];
             ssize_t r = ::recv(c.fd, buffer.data(), buffer.size(), 0);
             if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                if (!c.pending.empty()) recordUnanswered(c.pending);  // a request cut short
                 dead.push_back(i);
                 continue;
             }
@@ -436,12 +446,7 @@ void Instance::serveTcp() {
                 }
             }
             if (c.pending.size() > kMaxPendingStream) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                Exchange e;
-                e.request = c.pending;
-                e.done = true;
-                e.fault = "none";
-                record_.push_back(std::move(e));
+                recordUnanswered(c.pending);
                 dead.push_back(i);
             }
         }

@@ -10,6 +10,9 @@
 //
 // Every request is recorded when it arrives (its bytes, in order of arrival), together with
 // what was sent back once the answer has gone out, so a test can check that a fault fired.
+// Over TCP, bytes that never make a whole request are recorded as one more frame, without
+// answer, when their connection closes (or when more than 16 KiB pile up, which also ends
+// the connection).
 //
 // Transport faults (Fault, parsed by parseFault from the words after "fault <id>"):
 //   none                        clear the fault
@@ -100,6 +103,8 @@ private:
     // Records the request, asks the engine, applies the fault and sends through `send`.
     void serve(const std::uint8_t* data, std::size_t n,
                const std::function<bool(const std::uint8_t*, std::size_t)>& send);
+    // Records stream bytes that never made a whole request (nothing is answered).
+    void recordUnanswered(const std::vector<std::uint8_t>& bytes);
     // Waits ms milliseconds or until stop; false when stopping.
     bool pause(int ms);
 

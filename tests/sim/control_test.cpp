@@ -238,6 +238,24 @@ TEST_F(ControlTest, TcpCutsRequestsFromTheStream) {
     EXPECT_EQ(run("frames " + id_), "ok 3 " + h + " " + h + " " + h);
 }
 
+TEST_F(ControlTest, TcpBytesLeftAtCloseAreRecordedUnanswered) {
+    create("new mc 3e binary tcp");
+    {
+        Peer peer(true, port_);
+        peer.send(kRead);
+        EXPECT_EQ(peer.receive(kReadAnswer.size()).size(), kReadAnswer.size());
+        peer.send(Bytes(kRead.begin(), kRead.begin() + 6));
+    }
+    std::string expected = "ok 2 " + sim::toHex(kRead) + " " + sim::toHex(kRead).substr(0, 12);
+    std::string got;
+    for (int i = 0; i < 300 && got != expected; ++i) {  // the close reaches it soon
+        got = run("frames " + id_);
+        if (got != expected) ::usleep(10000);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(run("answers " + id_), "ok 2 " + sim::toHex(kReadAnswer) + " -");
+}
+
 TEST_F(ControlTest, TcpSplitAnswerArrivesInTwoPieces) {
     create("new mc 3e binary tcp");
     ASSERT_EQ(run("fault " + id_ + " split 11 300 once"), "ok");
