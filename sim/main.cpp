@@ -8,7 +8,8 @@
 //       Serves one simulator, prints "ready port=<port>" and runs until SIGINT or SIGTERM.
 //       mc flags: --frame <1e|3e|4e> --code <ascii|binary>. --seed feeds each line
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
-//       a comment line). --verbose prints one line per request served.
+//       a comment line). --verbose prints one line per request served:
+//       "request <hex> answer <hex or -> fault <transport fault>".
 // Unknown or misplaced flags end the program with status 2.
 #include <csignal>
 #include <cstdio>

@@ -14,14 +14,16 @@
 //        fins: new fins <udp|tcp> [port]  (TCP carries the FINS/TCP framing)
 //        The port defaults to 0: any free port; the reply gives the real one.
 //   list                                  -> ok <id>...
-//   fault <id>                            -> ok <fault>     (the fault in force, "none")
+//   fault <id>                            -> ok <fault> [times <k>]
+//        The fault in force ("none"), with the answers it still has to hit when limited.
 //   fault <id> <fault> [once | times <k>] -> ok
 //        <fault>: none | silent | late <ms> | split <firstBytes> <pauseMs> | extra <n>
 //                 | truncate <n> | garbage <n>   (see server.h)
 //   set <id> <words...>                   -> the engine's reply (protocol faults, settings)
 //   mem <id> <words...>                   -> the engine's reply (device memory)
 //        Both hand the engine the words after the id (engine.h); the two names only say
-//        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3".
+//        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3". The words of
+//        each family are listed in sim/mc/mc_engine.h and sim/fins/fins_engine.h.
 //   frames <id>                           -> ok <count> <hex>...
 //        The requests received since the start or the last clear, in order, each as
 //        upper-case hexadecimal without separators.
