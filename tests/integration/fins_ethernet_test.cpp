@@ -400,10 +400,16 @@ TEST_P(FinsEthernet, MissingAndShortAnswers) {
               RESULT_SHORT_RESPONSE);  // one word lost: just the end code came
     set("fewdata off");
 
-    // More than a receive buffer holds is never taken as an answer.
+    // More than a receive buffer holds is never taken as an answer. A datagram too big for
+    // the buffer arrives cut short on some systems and not at all on others.
     ASSERT_TRUE(sim_.fault(id(), "extra 5000 once"));
-    EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
-              RESULT_SHORT_RESPONSE);
+    const std::uint32_t oversized = PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done);
+    if (tcp()) {
+        EXPECT_EQ(oversized, RESULT_SHORT_RESPONSE);
+    } else {
+        EXPECT_TRUE(oversized == RESULT_SHORT_RESPONSE || oversized == RESULT_NO_RESPONSE)
+            << oversized;
+    }
 
     // An answer in two pieces is put together.
     ASSERT_TRUE(sim_.fault(id(), "split 15 50 once"));
