@@ -66,8 +66,12 @@ std::string valuesText(const std::uint16_t* values, int n) {
 // Runs one leg's steps and reports each one; counts the steps that went wrong.
 class Walk {
 public:
-    Walk(int channel, const Leg& leg, sim::Instance& simulator)
-        : ch_(channel), leg_(leg), sim_(simulator), n_(notationFor(leg.vendor)) {}
+    Walk(int channel, const Leg& leg, sim::Instance& simulator, bool verbose)
+        : ch_(channel),
+          leg_(leg),
+          sim_(simulator),
+          n_(notationFor(leg.vendor)),
+          verbose_(verbose) {}
 
     int run() {
         setPLCVender(ch_, leg_.vendor);
@@ -80,7 +84,10 @@ public:
         printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
 
         std::uint32_t r = PLC_Open(ch_);
-        if (!check("open", r, "")) return failures_;
+        timed_ = false;  // opening is no operation: the library times operations only
+        bool opened = check("open", r, "");
+        timed_ = true;
+        if (!opened) return failures_;
 
         bool mc = leg_.vendor == VENDOR_MITSUBISHI;
         Device d100 = device("D100");
@@ -179,7 +186,8 @@ private:
         ++steps_;
         bool ok = r == RESULT_OK && right;
         std::string result = r == RESULT_OK ? shown : failureLine(ch_, what, r);
-        printLine("  %-38s %-36s %s", what.c_str(), result.c_str(), ok ? "ok" : "WRONG");
+        printLine("  %-38s %-36s %s%s", what.c_str(), result.c_str(), ok ? "ok" : "WRONG",
+                  timeText().c_str());
         if (!ok) ++failures_;
         return r == RESULT_OK;
     }
@@ -188,15 +196,23 @@ private:
         ++steps_;
         ResultText text = resultText(r);
         bool ok = r == expected;
-        printLine("  %-38s %-36s %s", what.c_str(),
-                  format("%s (not offered)", text.name.c_str()).c_str(), ok ? "ok" : "WRONG");
+        printLine("  %-38s %-36s %s%s", what.c_str(),
+                  format("%s (not offered)", text.name.c_str()).c_str(), ok ? "ok" : "WRONG",
+                  timeText().c_str());
         if (!ok) ++failures_;
+    }
+
+    // The library's time of the step's last operation, with --verbose.
+    std::string timeText() const {
+        return verbose_ && timed_ ? format("  (%d ms)", GetLastProcesssingTime(ch_)) : "";
     }
 
     int ch_;
     const Leg& leg_;
     sim::Instance& sim_;
     Notation n_;
+    bool verbose_;
+    bool timed_ = true;
     int steps_ = 0;
     int failures_ = 0;
 };
@@ -204,7 +220,6 @@ private:
 }  // namespace
 
 int runDemo(const Options& options) {
-    (void)options;
     auto started = std::chrono::steady_clock::now();
     printLine(
         "plcwire demo: simulated controllers on 127.0.0.1 in this process, reached "
@@ -222,7 +237,7 @@ int runDemo(const Options& options) {
             ++failures;
             continue;
         }
-        Walk walk(channel++, leg, *instance);
+        Walk walk(channel++, leg, *instance, options.verbose);
         failures += walk.run();
         steps += walk.steps();
         instance->stop();
