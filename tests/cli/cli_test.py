@@ -10,6 +10,7 @@ read the simulator's memory after a command and inject end codes.
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -271,6 +272,42 @@ class CommandsReachTheController(unittest.TestCase):
         self.assertEqual(len(out.splitlines()), 2)
         self.assertRegex(out, r"D700  5 \(0x0005\)")
         self.assertRegex(out, r"D701  6 \(0x0006\)")
+
+
+class Examples(unittest.TestCase):
+    """The C and Python examples of the usage page, against plcwire-sim."""
+
+    ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    EXAMPLES = os.path.join(ROOT, "tools", "examples")
+
+    def setUp(self):
+        self.sim = DirectSim("--family", "mc", "--frame", "3e", "--code", "binary", "--udp")
+        self.library_dir = os.path.dirname(os.path.abspath(PLCWIRE))
+        self.expected = "D100 = 1234\nD101 = 5678\nD102 = 9012\n"
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def test_python_example(self):
+        env = dict(os.environ, PLCWIRE_LIBRARY=os.path.join(self.library_dir, "libplcwire.so"))
+        p = subprocess.run([sys.executable, os.path.join(self.EXAMPLES, "write_read.py"),
+                            "127.0.0.1", self.sim.port], capture_output=True, text=True,
+                           env=env, timeout=30)
+        self.assertEqual((p.returncode, p.stdout), (0, self.expected), p.stderr)
+
+    def test_c_example(self):
+        compiler = shutil.which("cc")
+        if compiler is None:
+            self.skipTest("no C compiler")
+        with tempfile.TemporaryDirectory() as folder:
+            program = os.path.join(folder, "write_read")
+            subprocess.run([compiler, "-Wall", "-Werror", "-I", os.path.join(self.ROOT, "include"),
+                            os.path.join(self.EXAMPLES, "write_read.c"), "-L", self.library_dir,
+                            "-lplcwire", "-Wl,-rpath," + self.library_dir, "-o", program],
+                           check=True, timeout=120)
+            p = subprocess.run([program, "127.0.0.1", self.sim.port], capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual((p.returncode, p.stdout), (0, self.expected), p.stderr)
 
 
 class Failures(unittest.TestCase):
