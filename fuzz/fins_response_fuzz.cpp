@@ -5,9 +5,9 @@
 // records expected; the rest is the answer as received (at most one receive buffer).
 //
 // Build and run (from the source tree):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc \
-//       fuzz/fins_response_fuzz.cpp src/fins/response.cpp src/fins/areas.cpp \
-//       src/fins/frame.cpp -o fins_response_fuzz
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc
+//       fuzz/fins_response_fuzz.cpp src/fins/response.cpp src/fins/areas.cpp
+//       src/fins/frame.cpp -o fins_response_fuzz     (one command line)
 //   mkdir -p /tmp/fins_corpus
 //   ./fins_response_fuzz -max_len=4098 /tmp/fins_corpus fuzz/corpus/fins_response
 // (new inputs go to the first folder; the committed seeds stay as they are)
