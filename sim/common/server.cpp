@@ -281,7 +281,7 @@ void Instance::serve(const std::uint8_t* data, std::size_t n,
         int pauseMs;
     };
     std::vector<Piece> pieces;
-    switch (fault.kind) {
+    switch (answer.empty() ? Fault::Kind::Silent : fault.kind) {
         case Fault::Kind::None:
             pieces.push_back({answer, 0});
             break;

@@ -156,6 +156,16 @@ TEST_F(ControlTest, UdpAnswersAndRecordsEveryRequest) {
     EXPECT_EQ(run("frames " + id_), "ok 0");
 }
 
+TEST_F(ControlTest, NoAnswerMeansNoDatagramAtAll) {
+    create("new mc 3e binary udp");
+    Peer peer(false, port_);
+    Bytes notARequest = kReadAnswer;  // an answer's subheader: the controller stays silent
+    peer.send(notARequest);
+    peer.send(kRead);
+    EXPECT_EQ(sim::toHex(peer.receiveOnce(3000)), sim::toHex(kReadAnswer));
+    EXPECT_EQ(run("answers " + id_), "ok 2 - " + sim::toHex(kReadAnswer));
+}
+
 TEST_F(ControlTest, SilentOnceThenAnswersAgain) {
     create("new mc 3e binary udp");
     ASSERT_EQ(run("fault " + id_ + " silent once"), "ok");
