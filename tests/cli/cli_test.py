@@ -284,11 +284,17 @@ class Examples(unittest.TestCase):
         self.sim = DirectSim("--family", "mc", "--frame", "3e", "--code", "binary", "--udp")
         self.library_dir = os.path.dirname(os.path.abspath(PLCWIRE))
         self.expected = "D100 = 1234\nD101 = 5678\nD102 = 9012\n"
+        # A library built with the sanitizers needs their runtime loaded first.
+        needed = subprocess.run(["ldd", os.path.join(self.library_dir, "libplcwire.so")],
+                                capture_output=True, text=True).stdout
+        self.sanitized = "libasan" in needed
 
     def tearDown(self):
         self.sim.stop()
 
     def test_python_example(self):
+        if self.sanitized:
+            self.skipTest("the library is built with the sanitizers; python3 is not")
         env = dict(os.environ, PLCWIRE_LIBRARY=os.path.join(self.library_dir, "libplcwire.so"))
         p = subprocess.run([sys.executable, os.path.join(self.EXAMPLES, "write_read.py"),
                             "127.0.0.1", self.sim.port], capture_output=True, text=True,
@@ -301,7 +307,8 @@ class Examples(unittest.TestCase):
             self.skipTest("no C compiler")
         with tempfile.TemporaryDirectory() as folder:
             program = os.path.join(folder, "write_read")
-            subprocess.run([compiler, "-Wall", "-Werror", "-I", os.path.join(self.ROOT, "include"),
+            flags = ["-fsanitize=address,undefined"] if self.sanitized else []
+            subprocess.run([compiler, *flags, "-Wall", "-Werror", "-I", os.path.join(self.ROOT, "include"),
                             os.path.join(self.EXAMPLES, "write_read.c"), "-L", self.library_dir,
                             "-lplcwire", "-Wl,-rpath," + self.library_dir, "-o", program],
                            check=True, timeout=120)
