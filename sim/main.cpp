@@ -10,7 +10,13 @@
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
 //       a comment line). --verbose prints one line per request served:
 //       "request <hex> answer <hex or -> fault <transport fault>".
+//   --exit-with-parent (with either mode) stops the simulator when the process that
+//       started it ends, even by SIGKILL, so a killed test harness leaves no simulator
+//       behind.
 // Unknown or misplaced flags end the program with status 2.
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +36,8 @@ namespace {
 const char kUsage[] =
     "usage: plcwire-sim --control <port>\n"
     "       plcwire-sim --family <name> [--frame <1e|3e|4e> --code <ascii|binary>]\n"
-    "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n";
+    "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n"
+    "       either with --exit-with-parent\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "plcwire-sim: %s\n%s", message.c_str(), kUsage);
@@ -92,6 +99,7 @@ bool seedMemory(sim::Instance& inst, const std::string& path, std::string& error
 
 int main(int argc, char** argv) {
     bool control = false, udp = false, tcp = false, verbose = false, portGiven = false;
+    bool exitWithParent = false;
     std::uint16_t port = 0;
     std::string family, frame, code, seed;
     for (int i = 1; i < argc; ++i) {
@@ -126,12 +134,19 @@ int main(int argc, char** argv) {
             tcp = true;
         } else if (a == "--verbose") {
             verbose = true;
+        } else if (a == "--exit-with-parent") {
+            exitWithParent = true;
         } else {
             return usageError("unknown flag '" + a + "'");
         }
     }
 
     sigset_t stopSignals = blockStopSignals();
+    if (exitWithParent) {
+        pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) return 0;  // the parent ended before the watch was set
+    }
 
     if (control) {
         if (!family.empty() || !frame.empty() || !code.empty() || !seed.empty() || udp || tcp ||

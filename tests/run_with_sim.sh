@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a test command against a fresh plcwire-sim control server:
 #   run_with_sim.sh SIM_BINARY TEST_COMMAND [ARGS...]
-# Starts "SIM_BINARY --control 0", reads its "ready control=<port>" line, exports
-# PLCWIRE_SIM_CONTROL=127.0.0.1:<port> (Wine passes it on to Windows programs), runs the
-# test command, stops the simulator and exits with the test command's status.
+# Starts "SIM_BINARY --control 0 --exit-with-parent", reads its "ready control=<port>"
+# line, exports PLCWIRE_SIM_CONTROL=127.0.0.1:<port> (Wine passes it on to Windows
+# programs), runs the test command, stops the simulator and exits with the test command's
+# status. Should this script itself be killed, the simulator ends with it.
 set -u
 
 if [ $# -lt 2 ]; then
@@ -13,7 +14,7 @@ fi
 sim=$1
 shift
 
-coproc SIM { exec "$sim" --control 0; }
+coproc SIM { exec "$sim" --control 0 --exit-with-parent; }
 sim_pid=$SIM_PID
 sim_out=${SIM[0]}
 
