@@ -188,6 +188,10 @@ class CommandsReachTheController(unittest.TestCase):
             (["write", "W1F", "0b101"], "read W 1F 1", "5"),
             (["write", "ZR12345", "9"], "read ZR 12345 1", "9"),
             (["write", "9:300", "4"], "read D 300 1", "4"),
+            # Two-letter names win over their one-letter prefixes.
+            (["write", "SD5", "3"], "read SD 5 1", "3"),
+            (["write", "SW1A", "2"], "read SW 1A 1", "2"),
+            (["set", "DX1F"], "readbits DX 1F 1", "1"),
             (["set", "M5"], "readbits M 5 1", "1"),
             (["set", "Y1F"], "readbits Y 1F 1", "1"),
             (["set", "D10", "3"], "read D 10 1", "8"),
