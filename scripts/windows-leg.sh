@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The Windows leg of the tests: cross-builds plcwire.dll and the Windows test programs with
+# the mingw-w64 i686 toolchain and runs them under 32-bit Wine in a private prefix.
+#
+#   scripts/windows-leg.sh [NATIVE_PLCWIRE_SIM]
+#
+# NATIVE_PLCWIRE_SIM (or $PLCWIRE_SIM) is the native simulator that the Windows integration
+# tests talk to over loopback; it is needed only when tests/integration has sources.
+# BUILD_DIR (default build/win32) is the cross build folder.
+#
+# Steps, each one failing the leg when it fails:
+#   1. install the cross compiler and Wine when missing (as root)
+#   2. configure and build plcwire.dll, win_exports_test.exe, win_platform_test.exe and,
+#      when tests/integration has sources, integration_tests.exe
+#   3. the DLL's export table is exactly the header's names (tests/check_exports.sh)
+#   4. the DLL imports only system DLLs: no runtime DLL has to ship beside it
+#   5. win_exports_test.exe loads the DLL beside it and checks every export
+#   6. win_platform_test.exe, with a COM port bound to a native echoing pseudo-terminal
+#   7. integration_tests.exe against the native simulator (tests/run_with_sim.sh)
+# Exits nonzero when any step fails; the last line counts passed and failed steps.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=${BUILD_DIR:-build/win32}
+sim=${1:-${PLCWIRE_SIM:-}}
+jobs=$(nproc 2>/dev/null || echo 2)
+wine_limit=${PLCWIRE_WINE_TIMEOUT:-900}  # seconds for one program under Wine
+
+passed=0
+failed=0
+step() {
+    local name=$1
+    shift
+    echo "--- windows: $name"
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "--- windows: $name FAILED"
+        failed=$((failed + 1))
+    fi
+}
+finish() {
+    echo "windows leg: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit $?
+}
+
+# ---- 1. tools ----
+install_tools() {
+    local want=() pkg
+    command -v i686-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-i686)
+    command -v wine >/dev/null || want+=(wine)
+    dpkg -s wine32:i386 >/dev/null 2>&1 || want+=(wine32:i386)
+    command -v cmake >/dev/null || want+=(cmake)
+    command -v ninja >/dev/null || want+=(ninja-build)
+    command -v g++ >/dev/null || want+=(g++)
+    [ -f /usr/src/googletest/CMakeLists.txt ] || want+=(googletest)
+    [ ${#want[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "windows-leg: missing ${want[*]}; run as root to install them" >&2
+        return 1
+    fi
+    for pkg in "${want[@]}"; do
+        case $pkg in *:i386) dpkg --add-architecture i386 ;; esac
+    done
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${want[@]}"
+}
+step "tools" install_tools || true
+[ "$failed" -eq 0 ] || finish
+
+# ---- 2. build ----
+integration=no
+compgen -G "tests/integration/*.cpp" >/dev/null && integration=yes
+targets=(plcwire win_exports_test win_platform_test)
+[ $integration = yes ] && targets+=(integration_tests)
+
+cross_build() {
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null &&
+        cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+}
+step "build (${targets[*]})" cross_build
+[ "$failed" -eq 0 ] || finish
+dll=$build/plcwire.dll
+tests=$build/tests
+
+# ---- 3. export table ----
+step "export table" tests/check_exports.sh windows include/plcwire.h "$dll"
+
+# ---- 4. imports ----
+# DLLs every Windows installation has; anything else (libgcc_s, libstdc++, libwinpthread)
+# would have to ship beside plcwire.dll.
+system_imports() {
+    local name bad=0
+    local allowed=" kernel32.dll ws2_32.dll iphlpapi.dll winmm.dll msvcrt.dll advapi32.dll
+                    user32.dll ntdll.dll shell32.dll version.dll "
+    while read -r name; do
+        case "$allowed" in
+        *" ${name,,} "*) echo "imports $name" ;;
+        *) echo "imports $name: not a system DLL" >&2; bad=1 ;;
+        esac
+    done < <(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    return $bad
+}
+step "system imports only" system_imports
+
+# ---- Wine ----
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/plcwire-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+echo_pid=
+# The prefix's server inherits the standard error of the first Wine program; it goes to a
+# file so that the server's own messages do not flood the test output.
+server_log=$WINEPREFIX.server.log
+cleanup() {
+    [ -n "$echo_pid" ] && kill "$echo_pid" 2>/dev/null && wait "$echo_pid" 2>/dev/null
+    # The server ends a few seconds after its last program; stop it only if it lingers.
+    timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null
+    rm -rf "$WINEPREFIX" "$server_log"
+}
+trap cleanup EXIT
+
+# The first start of a prefix takes about ten seconds; it is made once, before the tests.
+make_prefix() {
+    timeout 300 wineboot -i 2>"$server_log" && return 0
+    cat "$server_log" >&2
+    return 1
+}
+step "wine prefix" make_prefix
+
+cp "$dll" "$tests/" || failed=$((failed + 1))
+run_wine() { (cd "$tests" && timeout "$wine_limit" wine "$@"); }
+
+# ---- 5. exports ----
+step "win_exports_test.exe" run_wine ./win_exports_test.exe
+
+# ---- 6. platform ----
+# COM port 9 of the prefix is a pseudo-terminal whose far end echoes every byte.
+echo_com=9
+platform_test() {
+    local ready
+    g++ -std=c++20 -O1 -o "$build/pty_echo" tests/windows/pty_echo.cpp || return 1
+    coproc ECHO { exec "$build/pty_echo"; }
+    echo_pid=$ECHO_PID
+    if ! IFS= read -r -t 30 ready <&"${ECHO[0]}" || [ "${ready%% *}" != ready ]; then
+        echo "windows-leg: pty_echo printed no ready line" >&2
+        return 1
+    fi
+    scripts/wine-com.sh link "$echo_com" "${ready#ready }" || return 1
+    PLCWIRE_TEST_ECHO_COM=$echo_com run_wine ./win_platform_test.exe
+    local status=$?
+    kill "$echo_pid" 2>/dev/null
+    wait "$echo_pid" 2>/dev/null
+    echo_pid=
+    scripts/wine-com.sh unlink "$echo_com"
+    return $status
+}
+step "win_platform_test.exe" platform_test
+
+# ---- 7. integration ----
+if [ $integration = yes ]; then
+    integration_test() {
+        if [ -z "$sim" ] || [ ! -x "$sim" ]; then
+            echo "windows-leg: the integration tests need the native plcwire-sim" \
+                "(argument or PLCWIRE_SIM; got '${sim}')" >&2
+            return 1
+        fi
+        local simPath
+        simPath=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
+        (cd "$tests" && timeout "$wine_limit" "$root/tests/run_with_sim.sh" "$simPath" \
+            wine ./integration_tests.exe)
+    }
+    step "integration_tests.exe" integration_test
+fi
+
+finish
