@@ -85,9 +85,9 @@ class ControlSim:
             raise RuntimeError("%s -> %s" % (line, reply))
         return reply[3:]
 
-    def new(self, spec):
+    def new(self, what):
         """Creates an instance; returns (id, port)."""
-        ident, port = self.send("new " + spec).split()
+        ident, port = self.send("new " + what).split()
         return ident, port
 
     def stop(self):
