@@ -4,7 +4,7 @@
 #   setup-deps.sh windows   the above plus the mingw-w64 i686 cross compiler and 32-bit Wine
 set -euo pipefail
 
-want=(g++ cmake ninja-build libgtest-dev googletest libbenchmark-dev)
+want=(g++ cmake ninja-build python3 libgtest-dev googletest libbenchmark-dev)
 if [ "${1:-native}" = windows ]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386)
 fi
