@@ -8,7 +8,11 @@
 //   buffer memory read 0601/0000, 0E    buffer memory write 1601/0000, 0F
 //   CPU model read 0101/0000
 // Anything else, and any request whose fields do not parse, is answered with an error end
-// code (end_codes.h); a request whose header cannot be recognised gets no answer.
+// code (end_codes.h); a request whose header cannot be recognised gets no answer. One
+// request carries at most: 3E/4E 960 words, 7168 bits, 192 random-read points, 160
+// random-write points, 1920 buffer bytes; 1E 256 words or bits, 80 random-write points,
+// 256 buffer bytes. Every device has the numbers 0 to 0xFFFFFF. The routing fields (and
+// the 4E serial number) of a request come back in its answer unchanged.
 //
 // Control commands (the words after "set <id>" or "mem <id>", see engine.h):
 //   endcode <hex> [once | times <k>]
