@@ -458,6 +458,70 @@ void checkQueries() {
     dll.setCOMPort(0, 1);
 }
 
+// An open channel (UDP to a loopback port where nothing answers): the general setters are
+// refused except setTimeout and setIsLogging, and a logged frame lands in the DLL's folder.
+void checkOpenChannel(HMODULE module) {
+    char folder[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(module, folder, sizeof folder);
+    char* cut = n > 0 ? std::strrchr(folder, '\\') : nullptr;
+    check(cut != nullptr, "no path for the loaded DLL");
+    if (cut == nullptr) return;
+    *cut = '\0';
+    const std::string pattern = std::string(folder) + "\\CN6_*.log";
+    auto removeLogs = [&] {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+        int count = 0;
+        if (h == INVALID_HANDLE_VALUE) return 0;
+        do {
+            DeleteFileA((std::string(folder) + "\\" + found.cFileName).c_str());
+            ++count;
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+        return count;
+    };
+    removeLogs();
+
+    const int ch = 6;
+    dll.setPLCVender(ch, VENDOR_MITSUBISHI);
+    dll.setProtocol(ch, PROTOCOL_MC_3E);
+    dll.setIsUDP(ch, 1);
+    dll.setIPAddress(ch, "127.0.0.1");
+    dll.setPortNumber(ch, 9);
+    dll.setTimeout(ch, 300);
+    const std::uint32_t open = dll.PLC_Open(ch);
+    check(open == RESULT_OK && dll.PLC_IsOpen(ch) == 1, "UDP open on loopback answered 0x%08lX",
+          static_cast<unsigned long>(open));
+    if (open != RESULT_OK) return;
+
+    dll.setPortNumber(ch, 1234);
+    dll.setProtocol(ch, PROTOCOL_MC_4E);
+    dll.setIPAddress(ch, "10.0.0.1");
+    char address[21];
+    dll.getIPAddress(ch, address);
+    check(dll.getPortNumber(ch) == 9 && dll.getProtocol(ch) == PROTOCOL_MC_3E &&
+              std::string(address) == "127.0.0.1",
+          "general setters changed an open channel");
+    dll.setTimeout(ch, 70000);
+    check(dll.getTimeout(ch) == 4464, "setTimeout refused on an open channel");
+    dll.setTimeout(ch, 300);
+    dll.setIsLogging(ch, 1);
+    check(dll.getIsLogging(ch) == 1, "setIsLogging refused on an open channel");
+
+    std::uint16_t values[2] = {};
+    std::int32_t done = -1;
+    const std::uint32_t read = dll.PLC_ReadDeviceBlock(ch, 9, 100, 2, values, &done);
+    check(read != RESULT_OK && done == 0, "read with nothing answering gave 0x%08lX, done %ld",
+          static_cast<unsigned long>(read), static_cast<long>(done));
+    check(dll.PLC_Close(ch) == RESULT_OK && dll.PLC_IsOpen(ch) == 0, "close left channel open");
+    check(removeLogs() == 1, "no frame log CN6_*.log beside the DLL in %s", folder);
+
+    dll.setIsLogging(ch, 0);
+    dll.setPortNumber(ch, 5000);
+    dll.setIPAddress(ch, "192.168.0.1");
+    dll.setTimeout(ch, 5000);
+}
+
 // The version resource carries the project's version as file and product version.
 void checkVersionResource(const char* path) {
     DWORD ignored = 0;
@@ -503,6 +567,7 @@ int main(int argc, char** argv) {
         checkChannelIndex();
         checkTexts();
         checkQueries();
+        checkOpenChannel(module);
     }
     checkVersionResource(path);
     check(FreeLibrary(module) != 0, "FreeLibrary failed");
