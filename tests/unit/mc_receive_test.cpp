@@ -1,6 +1,12 @@
 // Waiting for MC answers: pieces, error lengths and the grace after them, silence, partial
 // answers and a receive buffer that fills before the answer is complete.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "mc_peer.h"
 
@@ -94,6 +100,43 @@ TEST_F(McReceiveTest, ControllerEndCodesAndMalformedAnswers) {
     EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), 0x0000C059u);
     EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), RESULT_BAD_RESPONSE);
     EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), RESULT_SHORT_RESPONSE);
+}
+
+// The contents of the log files in `folder`, joined.
+std::string logText(const std::string& folder) {
+    std::string all;
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return all;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in(folder + "/" + e->d_name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        all += ss.str();
+    }
+    closedir(d);
+    return all;
+}
+
+TEST_F(McReceiveTest, LoggedReceivesShowWhatArrived) {
+    char folder[] = "/tmp/plcwire-mc-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setLogFolderForTest(folder);
+    open(k3EBin, 200);
+    setIsLogging(0, 1);
+    peer_.respond([](const McBytes&, int) { return McPeer::Reply{}; });
+    EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), RESULT_NO_RESPONSE);
+    // Only the request: a receive that got nothing writes no record.
+    std::string log = logText(folder);
+    EXPECT_NE(log.find("Send: 50 00"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Recv:"), std::string::npos) << log;
+
+    answerInPieces({7}, 0, 7);
+    EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), RESULT_SHORT_RESPONSE);
+    log = logText(folder);
+    EXPECT_NE(log.find("Recv: D0 00 00 FF FF 03 00 (7byte)"), std::string::npos) << log;
+    setIsLogging(0, 0);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
