@@ -41,6 +41,7 @@ struct McWriter {
     void putDec(std::uint32_t v, int width);
 };
 
+// A writer over the channel's sendBuffer from `pos` on.
 McWriter mcWriterAt(int ch, int pos);
 
 // Builds the request header for `command` (and, on 3E/4E, `subcommand` and the request
@@ -50,8 +51,8 @@ McWriter mcWriterAt(int ch, int pos);
 int mcBuildHeader(int ch, std::uint16_t command, std::uint16_t subcommand,
                   std::uint16_t requestDataLength, int* lengthOffset);
 
-// The header written into an arbitrary buffer with explicit settings; mcBuildHeader is this
-// on the channel's sendBuffer. `serialNumber` is read for 4E ASCII and set to 1 by 4E binary.
+// The header written into a buffer of kBufferSize bytes with explicit settings; mcBuildHeader is
+// this on the channel's sendBuffer. `serialNumber` is read for 4E ASCII and set to 1 by 4E binary.
 int mcWriteHeader(std::uint8_t* out, McCoding coding, const McConfig& mc,
                   std::uint16_t* serialNumber, std::uint16_t command, std::uint16_t subcommand,
                   std::uint16_t requestDataLength, int* lengthOffset);
