@@ -162,7 +162,7 @@ TEST_P(McRoundTrip, BufferMemory) {
 }
 
 TEST_P(McRoundTrip, CpuModel) {
-    ASSERT_TRUE(sim_.set(inst_.id, "cpu Q03UDVCPU 0267"));
+    ASSERT_TRUE(sim_.set(inst_.id, "cpu SIMCPU-01 0267"));
     sim_.clear(inst_.id);
     char name[17] = {};
     name[16] = '#';
@@ -173,7 +173,7 @@ TEST_P(McRoundTrip, CpuModel) {
         return;
     }
     ASSERT_EQ(PLC_GetCpuType(kCh, name, &code), RESULT_OK);
-    EXPECT_EQ(std::string(name, 16), "Q03UDVCPU       ");
+    EXPECT_EQ(std::string(name, 16), "SIMCPU-01       ");
     EXPECT_EQ(name[16], '#');
     EXPECT_EQ(code, 0x0267);
     code = 0;

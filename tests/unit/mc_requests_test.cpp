@@ -362,7 +362,7 @@ TEST_F(McRequests, AsciiBufferWordsTravelLowByteFirst) {
 
 TEST_F(McRequests, CpuModel) {
     open(k3EBin);
-    McBytes data = mcText("Q03UDVCPU       ");
+    McBytes data = mcText("SIMCPU-01       ");
     data.push_back(0x67);
     data.push_back(0x02);
     peer_.respond([data](const McBytes& request, int) {
@@ -372,7 +372,7 @@ TEST_F(McRequests, CpuModel) {
     name[16] = 'x';
     std::uint16_t code = 0;
     ASSERT_EQ(mcGetCpuType(0, name, &code), RESULT_OK);
-    EXPECT_EQ(std::string(name, 16), "Q03UDVCPU       ");
+    EXPECT_EQ(std::string(name, 16), "SIMCPU-01       ");
     EXPECT_EQ(name[16], 'x');  // exactly 16 bytes, no terminator added
     EXPECT_EQ(code, 0x0267);
     EXPECT_EQ(peer_.frames().back(), (McBytes{0x50, 0x00, 0x00, 0xFF, 0xFF, 0x03, 0x00, 0x06, 0x00,
@@ -381,7 +381,7 @@ TEST_F(McRequests, CpuModel) {
     PLC_Close(0);
     open(k4EAsc);
     peer_.respond([](const McBytes& request, int) {
-        return McPeer::Reply{{mcPositiveAnswer(k4EAsc, request, mcText("Q03UDVCPU       0267"))}};
+        return McPeer::Reply{{mcPositiveAnswer(k4EAsc, request, mcText("SIMCPU-01       0267"))}};
     });
     g_state[0].frameSerialNumber = 1;
     code = 0;
