@@ -16,7 +16,8 @@
 #   4. the DLL imports only system DLLs: no runtime DLL has to ship beside it
 #   5. win_exports_test.exe loads the DLL beside it and checks every export
 #   6. win_platform_test.exe, with a COM port bound to a native echoing pseudo-terminal
-#   7. integration_tests.exe against the native simulator (tests/run_with_sim.sh)
+#   7. integration_tests.exe against the native simulator (tests/run_with_sim.sh), with
+#      COM20..COM29 of the prefix wired to $PLCWIRE_WINE_COM_DIR/com<n> for native peers
 # Exits nonzero when any step fails; the last line counts passed and failed steps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -117,7 +118,7 @@ cleanup() {
     [ -n "$echo_pid" ] && kill "$echo_pid" 2>/dev/null && wait "$echo_pid" 2>/dev/null
     # The server ends a few seconds after its last program; stop it only if it lingers.
     timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null
-    rm -rf "$WINEPREFIX" "$server_log"
+    rm -rf "$WINEPREFIX" "$server_log" "$WINEPREFIX.com"
 }
 trap cleanup EXIT
 
@@ -159,7 +160,14 @@ platform_test() {
 step "win_platform_test.exe" platform_test
 
 # ---- 7. integration ----
+# COM20 to COM29 of the prefix point into PLCWIRE_WINE_COM_DIR: a native peer that makes a
+# pseudo-terminal for COM n links it there as com<n> (see scripts/wine-com.sh), and the
+# Windows program then opens it as COM n.
+export PLCWIRE_WINE_COM_DIR=$WINEPREFIX.com
+export PLCWIRE_WINE_COM_FIRST=20 PLCWIRE_WINE_COM_LAST=29
 if [ $integration = yes ]; then
+    step "COM ports for native peers" scripts/wine-com.sh wire "$PLCWIRE_WINE_COM_DIR" \
+        "$PLCWIRE_WINE_COM_FIRST" "$PLCWIRE_WINE_COM_LAST"
     integration_test() {
         if [ -z "$sim" ] || [ ! -x "$sim" ]; then
             echo "windows-leg: the integration tests need the native plcwire-sim" \
