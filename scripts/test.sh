@@ -33,8 +33,12 @@ native_leg() {
 scripts/setup-deps.sh windows || status=1
 
 run_leg "native" native_leg build/native
-run_leg "native-sanitizers" env ASAN_OPTIONS=detect_leaks=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 native_leg build/sanitize -DPLCWIRE_SANITIZE=ON
+sanitizer_leg() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    native_leg build/sanitize -DPLCWIRE_SANITIZE=ON
+}
+
+run_leg "native-sanitizers" sanitizer_leg
 run_leg "windows" scripts/windows-leg.sh build/native/plcwire-sim
 
 echo "=== summary ==="
