@@ -1,4 +1,4 @@
-// Sockets on Winsock 2.2: non-blocking IPv4 sockets, the event-driven TCP connect loop and
+// Sockets on Winsock 2.2: non-blocking IPv4 sockets, the paced TCP connect loop and
 // the select-based wait for input.
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
@@ -60,52 +60,84 @@ void platUdpConnect(PlatSocket s, const PlatSockAddr& peer) {
     connect(toSocket(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
 }
 
+namespace {
+
+// Outcome of waiting for one connect attempt.
+enum class Attempt { connected, failed, pending };
+
+// Starts one attempt. A socket whose previous attempt failed answers the first connect
+// with "aborted" on some Winsock implementations, which only clears that attempt; the
+// call after it is the real one.
+Attempt startAttempt(SOCKET sock, const sockaddr_in& sa) {
+    const sockaddr* peer = reinterpret_cast<const sockaddr*>(&sa);
+    int r = connect(sock, peer, sizeof sa);
+    if (r != 0 && WSAGetLastError() == WSAECONNABORTED) r = connect(sock, peer, sizeof sa);
+    if (r == 0) return Attempt::connected;
+    switch (WSAGetLastError()) {
+        case WSAEISCONN:
+            return Attempt::connected;
+        case WSAEWOULDBLOCK:
+        case WSAEALREADY:
+        case WSAEINVAL:  // older stacks' answer while an attempt is still under way
+            return Attempt::pending;
+        default:
+            return Attempt::failed;
+    }
+}
+
+// Waits up to waitMs for a pending attempt: the socket turns writable when connected and
+// shows an exception when the attempt failed (refused, unreachable).
+Attempt awaitAttempt(SOCKET sock, int waitMs) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(sock, &writable);
+    FD_SET(sock, &failed);
+    timeval tv;
+    tv.tv_sec = waitMs / 1000;
+    tv.tv_usec = (waitMs % 1000) * 1000;
+    const int n = select(0, nullptr, &writable, &failed, &tv);
+    if (n == SOCKET_ERROR) return Attempt::failed;
+    if (n == 0) return Attempt::pending;
+    if (FD_ISSET(sock, &failed)) return Attempt::failed;
+    int error = 0;
+    int size = sizeof error;
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
+        return Attempt::failed;
+    }
+    return error == 0 ? Attempt::connected : Attempt::failed;
+}
+
+}  // namespace
+
+// The connect loop waits on the socket itself (writable or failed) rather than on an
+// FD_CONNECT event: Winsock implementations differ in whether they signal FD_CONNECT again
+// for a second attempt on a socket whose first one was refused, while select reports every
+// attempt.
 bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
     if (budgetMs < 0) budgetMs = 0;
     const SOCKET sock = toSocket(s);
     const sockaddr_in sa = toSockaddr(peer);
-
-    WSAEVENT event = WSACreateEvent();
-    if (event == WSA_INVALID_EVENT) return false;
-    if (WSAEventSelect(sock, event, FD_CONNECT) != 0) {
-        WSACloseEvent(event);
-        return false;
-    }
-
     const std::uint32_t start = GetTickCount();
-    bool connected = false;
     for (;;) {
         const std::uint32_t attemptStart = GetTickCount();
-        // The result tells nothing the event does not: a non-blocking connect answers
-        // "would block", and a repeated call while one is pending answers "already".
-        connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-        const DWORD wait = WSAWaitForMultipleEvents(
-            1, &event, FALSE, static_cast<DWORD>(remainingMs(budgetMs, start, attemptStart)),
-            FALSE);
-        const int left = remainingMs(budgetMs, start, GetTickCount());
-        if (wait == WSA_WAIT_TIMEOUT && left < 1) break;
-
-        WSANETWORKEVENTS events{};
-        if (WSAEnumNetworkEvents(sock, event, &events) == 0 &&
-            (events.lNetworkEvents & FD_CONNECT) != 0 && events.iErrorCode[FD_CONNECT_BIT] == 0) {
-            connected = true;
-            break;
+        Attempt a = startAttempt(sock, sa);
+        if (a == Attempt::pending) {
+            a = awaitAttempt(sock, remainingMs(budgetMs, start, GetTickCount()));
         }
-        if (left < 1) break;
+        if (a == Attempt::connected) return true;
+        if (remainingMs(budgetMs, start, GetTickCount()) < 1) return false;
+        if (a == Attempt::pending) continue;  // the wait ended early; the attempt goes on
 
         // Refused or failed: the next attempt starts no sooner than the pace allows.
         const std::uint32_t sinceAttempt = GetTickCount() - attemptStart;
         if (sinceAttempt < kConnectPaceMs) {
             const int pause = static_cast<int>(kConnectPaceMs - sinceAttempt);
-            const int leftNow = remainingMs(budgetMs, start, GetTickCount());
-            Sleep(static_cast<DWORD>(pause < leftNow ? pause : leftNow));
-            if (remainingMs(budgetMs, start, GetTickCount()) < 1) break;
+            const int left = remainingMs(budgetMs, start, GetTickCount());
+            Sleep(static_cast<DWORD>(pause < left ? pause : left));
+            if (remainingMs(budgetMs, start, GetTickCount()) < 1) return false;
         }
     }
-
-    WSAEventSelect(sock, nullptr, 0);
-    WSACloseEvent(event);
-    return connected;
 }
 
 int platSocketWaitReadable(PlatSocket s, int waitMs) {
