@@ -387,6 +387,35 @@ class Failures(unittest.TestCase):
                 self.assertIn("RESULT_NO_DRIVER (0x01000000)", err)
 
 
+class SimulatorStops(unittest.TestCase):
+    def test_sigterm_stops_it_within_a_second_and_frees_its_ports(self):
+        import signal
+        import time
+        cases = [("--family", "mc", "--frame", "3e", "--code", "binary", "--udp"),
+                 ("--family", "fins", "--tcp")]
+        for flags in cases:
+            with self.subTest(flags=flags):
+                sim = DirectSim(*flags)
+                port = int(sim.port)
+                start = time.monotonic()
+                sim.proc.send_signal(signal.SIGTERM)
+                sim.proc.wait(timeout=10)
+                self.assertLess(time.monotonic() - start, 1.0)
+                sim.stop()
+                kind = socket.SOCK_DGRAM if "--udp" in flags else socket.SOCK_STREAM
+                s = socket.socket(socket.AF_INET, kind)
+                try:
+                    s.bind(("127.0.0.1", port))  # nothing holds the port any more
+                finally:
+                    s.close()
+        control = ControlSim()
+        start = time.monotonic()
+        control.proc.send_signal(signal.SIGTERM)
+        control.proc.wait(timeout=10)
+        self.assertLess(time.monotonic() - start, 1.0)
+        control.stop()
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit("usage: cli_test.py PLCWIRE PLCWIRE_SIM [unittest options]")
