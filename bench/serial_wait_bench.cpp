@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpuSeconds() - cpu0;
-    std::printf("serial idle wait: %.2f s wall, %.4f s cpu (%.2f%% of one core), %ld polls\n",
-                wall, cpu, 100.0 * cpu / wall, polls);
+    std::printf("serial idle wait: %.2f s wall, %.4f s cpu (%.2f%% of one core), %ld polls\n", wall,
+                cpu, 100.0 * cpu / wall, polls);
     platSerialClose(port);
     close(master);
     return cpu / wall < 0.05 ? 0 : 1;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plcwire.h"
 #include "platform/platform.h"
+#include "plcwire.h"
 
 using ResultCode = std::uint32_t;
 
@@ -94,12 +94,12 @@ struct DriverOps {
                                    std::uint16_t* values, std::int32_t* done) = nullptr;
     ResultCode (*WriteDeviceRandom)(int ch, const PlcDeviceEntry* list, std::int32_t count,
                                     const std::uint16_t* values, std::int32_t* done) = nullptr;
-    ResultCode (*ReadBuffer)(int ch, std::int32_t selector, std::int32_t module,
-                             std::int32_t start, std::int32_t count, std::uint16_t* values,
+    ResultCode (*ReadBuffer)(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,
+                             std::int32_t count, std::uint16_t* values,
                              std::int32_t* done) = nullptr;
     ResultCode (*WriteBuffer)(int ch, std::int32_t selector, std::int32_t module,
-                              std::int32_t start, std::int32_t count,
-                              const std::uint16_t* values, std::int32_t* done) = nullptr;
+                              std::int32_t start, std::int32_t count, const std::uint16_t* values,
+                              std::int32_t* done) = nullptr;
     ResultCode (*GetCpuType)(int ch, char* name, std::uint16_t* code) = nullptr;
 };
 
@@ -132,7 +132,9 @@ extern std::atomic<int> g_busy[kChannelCount];
 extern char g_moduleFolder[512];
 
 // An index outside 0..7 is taken as channel 0.
-inline int channelIndex(std::int32_t ch) { return (ch < 0 || ch >= kChannelCount) ? 0 : ch; }
+inline int channelIndex(std::int32_t ch) {
+    return (ch < 0 || ch >= kChannelCount) ? 0 : ch;
+}
 
 // Default settings of all channels and records; called at load.
 void libraryLoad();

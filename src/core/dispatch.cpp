@@ -41,7 +41,9 @@ ResultCode runOperation(std::int32_t channel, Entry DriverOps::*slot, Args... ar
     return result;
 }
 
-bool isSerialProtocol(std::int32_t protocol) { return protocol > PROTOCOL_FA3_ETHERNET; }
+bool isSerialProtocol(std::int32_t protocol) {
+    return protocol > PROTOCOL_FA3_ETHERNET;
+}
 
 }  // namespace
 
@@ -72,8 +74,7 @@ PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_Close(std::int32_t channel) {
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_ReadDeviceBlock(std::int32_t ch, std::int32_t type,
-                                                           std::int32_t address,
-                                                           std::int32_t count,
+                                                           std::int32_t address, std::int32_t count,
                                                            std::uint16_t* values,
                                                            std::int32_t* done) {
     return runOperation(ch, &DriverOps::ReadDeviceBlock, type, address, count, values, done);
@@ -88,14 +89,12 @@ PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_WriteDeviceBlock(std::int32_t ch, std
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_SetBitDevice(std::int32_t ch, std::int32_t type,
-                                                        std::int32_t address,
-                                                        std::int32_t bit) {
+                                                        std::int32_t address, std::int32_t bit) {
     return runOperation(ch, &DriverOps::SetBitDevice, type, address, bit);
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_ResetBitDevice(std::int32_t ch, std::int32_t type,
-                                                          std::int32_t address,
-                                                          std::int32_t bit) {
+                                                          std::int32_t address, std::int32_t bit) {
     return runOperation(ch, &DriverOps::ResetBitDevice, type, address, bit);
 }
 
@@ -125,8 +124,7 @@ PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_ReadBuffer(std::int32_t ch, std::int3
                                                       std::int32_t module, std::int32_t start,
                                                       std::int32_t count, std::uint16_t* values,
                                                       std::int32_t* done) {
-    return runOperation(ch, &DriverOps::ReadBuffer, selector, module, start, count, values,
-                        done);
+    return runOperation(ch, &DriverOps::ReadBuffer, selector, module, start, count, values, done);
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_WriteBuffer(std::int32_t ch, std::int32_t selector,
@@ -134,8 +132,7 @@ PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_WriteBuffer(std::int32_t ch, std::int
                                                        std::int32_t count,
                                                        const std::uint16_t* values,
                                                        std::int32_t* done) {
-    return runOperation(ch, &DriverOps::WriteBuffer, selector, module, start, count, values,
-                        done);
+    return runOperation(ch, &DriverOps::WriteBuffer, selector, module, start, count, values, done);
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_GetCpuType(std::int32_t ch, char* name,

@@ -10,7 +10,9 @@ ResultCode notSupportedWriteBuffer(int, std::int32_t, std::int32_t, std::int32_t
                                    const std::uint16_t*, std::int32_t*) {
     return RESULT_NOT_SUPPORTED;
 }
-ResultCode notSupportedCpuType(int, char*, std::uint16_t*) { return RESULT_NOT_SUPPORTED; }
+ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
+    return RESULT_NOT_SUPPORTED;
+}
 
 // ---- driver constants (one extern per driver) ----
 // (driver externs go here)

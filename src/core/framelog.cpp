@@ -84,11 +84,15 @@ void logFrame(int ch, bool send, int count) {
     // Worst case per byte is a five-character control name.
     static thread_local char line[kBufferSize * 5 + 64];
     const std::uint8_t* bytes = send ? g_state[ch].sendBuffer : g_state[ch].receiveBuffer;
-    const std::size_t n = formatLogRecord(line, sizeof line, t, send, bytes, count,
-                                          g_config[ch].IsAscii != 0);
+    const std::size_t n =
+        formatLogRecord(line, sizeof line, t, send, bytes, count, g_config[ch].IsAscii != 0);
     std::fwrite(line, 1, n, file);
     std::fclose(file);
 }
 
-void setLogClockForTest(PlatLocalTime (*clock)()) { g_clock = clock; }
-void setLogFolderForTest(const char* folder) { g_folderOverride = folder; }
+void setLogClockForTest(PlatLocalTime (*clock)()) {
+    g_clock = clock;
+}
+void setLogFolderForTest(const char* folder) {
+    g_folderOverride = folder;
+}

@@ -33,8 +33,8 @@ struct PlatSockAddr {
 };
 
 // ---- sockets ----
-bool platSocketsStart();    // start the socket library (Winsock 2.2); true on success
-void platSocketsRelease();  // release it
+bool platSocketsStart();                // start the socket library (Winsock 2.2); true on success
+void platSocketsRelease();              // release it
 PlatSocket platSocketCreate(bool udp);  // IPv4, non-blocking; kInvalidSocket on failure
 bool platSocketBind(PlatSocket s, const PlatSockAddr& local);
 void platUdpConnect(PlatSocket s, const PlatSockAddr& peer);
@@ -71,12 +71,12 @@ PlatSerial platSerialOpen(int number);
 // Applies the line settings (parity 0 none, 1 odd, 2 even, 3 mark, 4 space; stop bits
 // 0 one, 1 one and a half, 2 two). False when the port rejects them.
 bool platSerialConfigure(PlatSerial h, int baud, int parity, int dataBits, int stopBits);
-void platSerialPurge(PlatSerial h);          // clear errors, drop both queues
-int platSerialBytesWaiting(PlatSerial h);    // bytes in the input queue; -1 on failure
+void platSerialPurge(PlatSerial h);        // clear errors, drop both queues
+int platSerialBytesWaiting(PlatSerial h);  // bytes in the input queue; -1 on failure
 // Sleeps until input arrives or waitMs passes (never spins); returns at once on input.
 void platSerialWaitInput(PlatSerial h, int waitMs);
-int platSerialRead(PlatSerial h, void* buffer, int length);          // bytes read or -1
-int platSerialWrite(PlatSerial h, const void* data, int length);     // bytes written or -1
+int platSerialRead(PlatSerial h, void* buffer, int length);       // bytes read or -1
+int platSerialWrite(PlatSerial h, const void* data, int length);  // bytes written or -1
 void platSerialClose(PlatSerial h);
 bool platSerialAvailable(int number);  // exists and can be opened now
 

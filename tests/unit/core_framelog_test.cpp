@@ -31,7 +31,9 @@ std::string readFile(const std::string& path) {
 }
 
 PlatLocalTime g_fakeNow;
-PlatLocalTime fakeClock() { return g_fakeNow; }
+PlatLocalTime fakeClock() {
+    return g_fakeNow;
+}
 
 class FrameLogTest : public CoreTest {
 protected:
@@ -62,9 +64,15 @@ TEST(FrameLogFormat, RecordLinesAreByteExact) {
          true,
          {0x05, 0x30, 0x30, 0x46, 0x46, 0x0D, 0x0A},
          "10:02:03.004 Recv: [ENQ]00FF[CR][LF](7byte)\n"},
-        {"ascii raw high bytes", true, true, {0x7F, 0x80, 0xFF, 0x1A},
+        {"ascii raw high bytes",
+         true,
+         true,
+         {0x7F, 0x80, 0xFF, 0x1A},
          "10:02:03.004 Send: \x7F\x80\xFF[SUB](4byte)\n"},
-        {"hex ends after trailing space", false, false, {0x0D, 0x0A},
+        {"hex ends after trailing space",
+         false,
+         false,
+         {0x0D, 0x0A},
          "10:02:03.004 Recv: 0D 0A (2byte)\n"},
     };
     for (const RecordCase& c : cases) {

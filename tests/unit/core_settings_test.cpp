@@ -116,8 +116,8 @@ TEST_F(CoreTest, DefaultsOfEveryChannelAfterLoad) {
         EXPECT_EQ(getStnNoC24(ch), 0);
         EXPECT_EQ(getNoSumCheckFlag(ch), 0);
         EXPECT_EQ(getGCT(ch), 2);
-        for (Getter g : {getDNA, getDA1, getDA2, getSNA, getSA1, getSA2, getUnitNumber,
-                         getResponseWaitTime}) {
+        for (Getter g :
+             {getDNA, getDA1, getDA2, getSNA, getSA1, getSA2, getUnitNumber, getResponseWaitTime}) {
             EXPECT_EQ(g(ch), 0);
         }
         EXPECT_EQ(getCPUNumber(ch), 1);

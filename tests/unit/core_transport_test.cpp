@@ -18,45 +18,11 @@
 #include <vector>
 
 #include "core/transport.h"
-#include "platform/posix/serial_line.h"
 #include "core_fixture.h"
+#include "platform/posix/serial_line.h"
+#include "test_peers.h"
 
 namespace {
-
-// A TCP listener on 127.0.0.1 with a system-chosen port.
-class TcpListener {
-public:
-    TcpListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(fd_, 16);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~TcpListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_;
-    int port_;
-};
-
-// A loopback port where nothing listens: bound once to learn a free number, then closed.
-int deadTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
 
 std::string dotted(std::uint32_t netAddress) {
     in_addr a;
@@ -71,7 +37,9 @@ double cpuSeconds() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-ResultCode noop(int) { return RESULT_OK; }
+ResultCode noop(int) {
+    return RESULT_OK;
+}
 const DriverOps kEmptyOps = {};
 const DriverHooks kNoHooks = {.afterEthernetOpen = noop};
 // Test-only rows: one Ethernet pair and one serial pair.
@@ -141,6 +109,23 @@ TEST_F(TransportTest, UdpOpensWithNothingListening) {
     EXPECT_EQ(PLC_IsOpen(0), 1);
 }
 
+TEST_F(TransportTest, UdpSendsReachThePeerAndItsAnswerComesBack) {
+    UdpPeer peer;
+    setPortNumber(0, peer.port());
+    ASSERT_EQ(PLC_Open(0), RESULT_OK);
+    for (int i = 0; i < 3; ++i) g_state[0].sendBuffer[i] = static_cast<std::uint8_t>(0x50 + i);
+    ASSERT_EQ(socketSend(0, 3), RESULT_OK);
+    EXPECT_EQ(peer.receive(2000), (std::vector<std::uint8_t>{0x50, 0x51, 0x52}));
+    peer.reply({0xD0, 0x00});
+    ASSERT_EQ(platSocketWaitReadable(g_state[0].socket, 2000), 1);
+    EXPECT_EQ(platSocketRecv(g_state[0].socket, g_state[0].receiveBuffer, kBufferSize), 2);
+    // A late answer waiting on the socket is read away before the next request.
+    peer.reply({0x01});
+    ASSERT_EQ(platSocketWaitReadable(g_state[0].socket, 2000), 1);
+    discardStaleInput(0);
+    EXPECT_EQ(platSocketWaitReadable(g_state[0].socket, 0), 0);
+}
+
 TEST_F(TransportTest, BindAdapterChoosesTheLocalAddress) {
     TcpListener listener;
     struct Case {
@@ -155,7 +140,7 @@ TEST_F(TransportTest, BindAdapterChoosesTheLocalAddress) {
         {"127.0.0.1", true, 0, "127.0.0.1"},
         {"127.0.0.1", false, 0, "127.0.0.1"},
         {"lo", true, 0, "127.0.0.1"},
-        {"LO", true, 0, nullptr},            // no case-insensitive match: bound to any
+        {"LO", true, 0, nullptr},              // no case-insensitive match: bound to any
         {"10.255.255.254", true, 0, nullptr},  // not local: bind fails, open goes on
     };
     for (const Case& c : cases) {
@@ -298,33 +283,6 @@ TEST(AdapterQueries, TheLoopbackAdapterIsListed) {
 // ---- serial ----
 
 namespace {
-
-// A pseudo-terminal pair whose slave stands in for COM port `number`.
-class PtyPort {
-public:
-    explicit PtyPort(int number) : number_(number) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        slave_ = ::ptsname(master_);
-        ::setenv(envName().c_str(), slave_.c_str(), 1);
-        // Keep the slave side alive so the master does not see a hang-up between opens.
-        keep_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
-    }
-    ~PtyPort() {
-        ::unsetenv(envName().c_str());
-        ::close(keep_);
-        ::close(master_);
-    }
-    int master() const { return master_; }
-
-private:
-    std::string envName() const { return "PLCWIRE_COM" + std::to_string(number_); }
-    int number_;
-    int master_;
-    int keep_;
-    std::string slave_;
-};
 
 class SerialTest : public TransportTest {
 protected:

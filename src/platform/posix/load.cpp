@@ -3,6 +3,10 @@
 #include "core/channel.h"
 
 namespace {
-__attribute__((constructor)) void onLibraryLoad() { libraryLoad(); }
-__attribute__((destructor)) void onLibraryUnload() { libraryUnload(); }
+__attribute__((constructor)) void onLibraryLoad() {
+    libraryLoad();
+}
+__attribute__((destructor)) void onLibraryUnload() {
+    libraryUnload();
+}
 }  // namespace

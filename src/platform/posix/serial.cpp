@@ -19,7 +19,9 @@
 
 namespace {
 
-int fd(PlatSerial h) { return static_cast<int>(h); }
+int fd(PlatSerial h) {
+    return static_cast<int>(h);
+}
 
 void devicePath(int number, char* out, std::size_t size) {
     char name[32];
@@ -80,7 +82,9 @@ bool platSerialConfigure(PlatSerial h, int baud, int parity, int dataBits, int s
     return serialSetSpeed(fd(h), baud);
 }
 
-void platSerialPurge(PlatSerial h) { (void)::tcflush(fd(h), TCIOFLUSH); }
+void platSerialPurge(PlatSerial h) {
+    (void)::tcflush(fd(h), TCIOFLUSH);
+}
 
 int platSerialBytesWaiting(PlatSerial h) {
     int n = 0;
@@ -105,7 +109,8 @@ int platSerialWrite(PlatSerial h, const void* data, int length) {
     int written = 0;
     const std::uint32_t start = platTickMs();
     while (written < length) {
-        const ssize_t n = ::write(fd(h), bytes + written, static_cast<std::size_t>(length - written));
+        const ssize_t n =
+            ::write(fd(h), bytes + written, static_cast<std::size_t>(length - written));
         if (n > 0) {
             written += static_cast<int>(n);
             continue;

@@ -13,7 +13,9 @@
 
 namespace {
 
-int fd(PlatSocket s) { return static_cast<int>(s); }
+int fd(PlatSocket s) {
+    return static_cast<int>(s);
+}
 
 sockaddr_in toSockaddr(const PlatSockAddr& a) {
     sockaddr_in sa;
@@ -30,7 +32,9 @@ constexpr int kMinAttemptSpacingMs = 50;
 
 }  // namespace
 
-bool platSocketsStart() { return true; }
+bool platSocketsStart() {
+    return true;
+}
 void platSocketsRelease() {}
 
 PlatSocket platSocketCreate(bool udp) {

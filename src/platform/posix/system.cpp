@@ -21,8 +21,13 @@ PlatLocalTime platLocalTime() {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local;
     localtime_r(&ts.tv_sec, &local);
-    return PlatLocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                         local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
+    return PlatLocalTime{local.tm_year + 1900,
+                         local.tm_mon + 1,
+                         local.tm_mday,
+                         local.tm_hour,
+                         local.tm_min,
+                         local.tm_sec,
+                         static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 void platSleepMs(int ms) {
@@ -32,7 +37,9 @@ void platSleepMs(int ms) {
     }
 }
 
-char platPathSeparator() { return '/'; }
+char platPathSeparator() {
+    return '/';
+}
 
 bool platModuleFolder(char* out, std::size_t size) {
     Dl_info info;
@@ -56,5 +63,9 @@ namespace {
 pthread_mutex_t g_libraryMutex = PTHREAD_MUTEX_INITIALIZER;
 }  // namespace
 
-void platLibraryLock() { pthread_mutex_lock(&g_libraryMutex); }
-void platLibraryUnlock() { pthread_mutex_unlock(&g_libraryMutex); }
+void platLibraryLock() {
+    pthread_mutex_lock(&g_libraryMutex);
+}
+void platLibraryUnlock() {
+    pthread_mutex_unlock(&g_libraryMutex);
+}
