@@ -209,8 +209,8 @@ SimClient::Instance SimClient::newMc(const std::string& frame, const std::string
     return newInstance("mc", frame + " " + code, tcp, port);
 }
 
-bool SimClient::fault(int id, const std::string& spec) {
-    return expectOk("fault " + std::to_string(id) + " " + spec);
+bool SimClient::fault(int id, const std::string& what) {
+    return expectOk("fault " + std::to_string(id) + " " + what);
 }
 
 bool SimClient::set(int id, const std::string& words) {

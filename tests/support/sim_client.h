@@ -44,8 +44,8 @@ public:
     // "new mc <frame> <code> ...", e.g. newMc("3e", "binary", false).
     Instance newMc(const std::string& frame, const std::string& code, bool tcp, int port = 0);
 
-    // "fault <id> <spec>", e.g. fault(id, "late 800 once"); "none" clears.
-    bool fault(int id, const std::string& spec);
+    // "fault <id> <what>", e.g. fault(id, "late 800 once"); "none" clears.
+    bool fault(int id, const std::string& what);
     // "set <id> <words>", e.g. set(id, "endcode C059").
     bool set(int id, const std::string& words);
     // "mem <id> <words>" with the reply words after "ok" (empty when there are none).

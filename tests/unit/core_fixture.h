@@ -14,11 +14,7 @@ protected:
         libraryLoad();
     }
     void TearDown() override {
-        for (int ch = 0; ch < kChannelCount; ++ch) {
-            g_state[ch].isOpen = g_state[ch].isOpen && (g_state[ch].socket != kInvalidSocket ||
-                                                        g_state[ch].serialHandle != kInvalidSerial);
-            PLC_Close(ch);
-        }
+        for (int ch = 0; ch < kChannelCount; ++ch) PLC_Close(ch);
         setDriverTableForTest(nullptr, 0);
         setLogClockForTest(nullptr);
         setLogFolderForTest(nullptr);
