@@ -400,16 +400,11 @@ TEST_P(FinsEthernet, MissingAndShortAnswers) {
               RESULT_SHORT_RESPONSE);  // one word lost: just the end code came
     set("fewdata off");
 
-    // More than a receive buffer holds is never taken as an answer. A datagram too big for
-    // the buffer arrives cut short on some systems and not at all on others.
+    // More than a receive buffer holds is never taken as an answer, but its first 4096
+    // bytes did arrive: a datagram too big for the buffer counts as a short answer too.
     ASSERT_TRUE(sim_.fault(id(), "extra 5000 once"));
-    const std::uint32_t oversized = PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done);
-    if (tcp()) {
-        EXPECT_EQ(oversized, RESULT_SHORT_RESPONSE);
-    } else {
-        EXPECT_TRUE(oversized == RESULT_SHORT_RESPONSE || oversized == RESULT_NO_RESPONSE)
-            << oversized;
-    }
+    EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
+              RESULT_SHORT_RESPONSE);
 
     // An answer in two pieces is put together.
     ASSERT_TRUE(sim_.fault(id(), "split 15 50 once"));

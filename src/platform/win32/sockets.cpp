@@ -155,6 +155,9 @@ int platSocketWaitReadable(PlatSocket s, int waitMs) {
 
 int platSocketRecv(PlatSocket s, void* buffer, int length) {
     const int n = recv(toSocket(s), static_cast<char*>(buffer), length, 0);
+    // A datagram larger than the buffer fails with WSAEMSGSIZE, yet the buffer holds its
+    // first `length` bytes (the rest is dropped): report them as received, as POSIX does.
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE && length > 0) return length;
     return n == SOCKET_ERROR ? -1 : n;
 }
 
