@@ -39,9 +39,16 @@ ResultCode checkBuffer(int ch, std::int32_t selector, std::int32_t start, std::i
     return RESULT_OK;
 }
 
-std::uint32_t byteAddress(std::int32_t selector, std::int64_t start) {
-    const std::uint32_t base = selector == kPlainAddress ? 0 : mcBufferBaseTable[selector];
-    return base + static_cast<std::uint32_t>(2 * start);
+// Byte address of the word `start`; false when it does not fit the request's address field.
+// 3E/4E carry all 32 bits, so a wider address would wrap to a low one and reach other memory;
+// 1E carries only the low 24 bits whatever the address.
+bool byteAddress(McCoding coding, std::int32_t selector, std::int64_t start,
+                 std::uint32_t* address) {
+    const std::uint64_t base = selector == kPlainAddress ? 0 : mcBufferBaseTable[selector];
+    const std::uint64_t full = base + 2 * static_cast<std::uint64_t>(start);
+    if (coding.frame != McFrame::k1E && full > 0xFFFFFFFFu) return false;
+    *address = static_cast<std::uint32_t>(full);
+    return true;
 }
 
 // Address, byte count and module number of a buffer request.
@@ -111,8 +118,10 @@ ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std:
     std::int32_t stored = 0;
     while (stored < count) {
         const int n = count - stored < limit ? count - stored : limit;
+        std::uint32_t address = 0;
+        if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
         McWriter w = mcWriterAt(ch, header);
-        putBufferFields(w, coding, byteAddress(selector, word), n, module);
+        putBufferFields(w, coding, address, n, module);
         if (w.overflow) return RESULT_BAD_ARGUMENT;
         mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
 
@@ -147,8 +156,10 @@ ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std
     std::int32_t written = 0;
     while (written < count) {
         const int n = count - written < limit ? count - written : limit;
+        std::uint32_t address = 0;
+        if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
         McWriter w = mcWriterAt(ch, header);
-        putBufferFields(w, coding, byteAddress(selector, word), n, module);
+        putBufferFields(w, coding, address, n, module);
         for (int k = 0; k < n; ++k) putBufferWord(w, coding, values[written + k]);
         if (w.overflow) return RESULT_BAD_ARGUMENT;
         mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);

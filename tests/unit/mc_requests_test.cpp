@@ -342,6 +342,29 @@ TEST_F(McRequests, BufferAddresses) {
               "000020C80300");
 }
 
+TEST_F(McRequests, BufferAddressBeyond32BitsIsRefusedNotWrapped) {
+    open(k3EBin);
+    answerWords(960);
+    static std::uint16_t v[1000];
+    std::int32_t done = -1;
+    // Selector 4 starts at 0x10000: the byte address 0x10000 + 2 * 0x7FFFFFF0 needs 33 bits.
+    EXPECT_EQ(mcReadBuffer(0, 4, 0, 0x7FFFFFF0, 1, v, &done), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(peer_.frames().empty());
+    // The first request ends at 0xFFFFFFFF; the second would start at byte address 2^32.
+    const std::int32_t start = 0x7FFFFFFF - 959;
+    EXPECT_EQ(mcReadBuffer(0, -1, 0, start, 1000, v, &done), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(done, 960);
+    answerWords(0);
+    EXPECT_EQ(mcWriteBuffer(0, -1, 0, start, 1000, v, &done), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(done, 960);
+    const auto frames = peer_.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    for (const McBytes& f : frames) {
+        EXPECT_EQ(McBytes(f.begin() + 15, f.begin() + 19), (McBytes{0x80, 0xF8, 0xFF, 0xFF}));
+    }
+}
+
 TEST_F(McRequests, AsciiBufferWordsTravelLowByteFirst) {
     open(k3EAsc);
     peer_.respond([](const McBytes& request, int) {
