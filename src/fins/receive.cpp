@@ -22,18 +22,20 @@ bool finsReceive(int ch, int fullLength, int shortLength, int& count) {
     const bool tcp = finsIsTcp(ch);
     // A bare FINS/TCP header is how the error notification arrives.
     const auto plausibleShort = [&](int n) { return n == shortLength || n == kFinsTcpHeaderSize; };
-    int remaining = g_config[ch].Timeout;
+    // The budget is measured from the start of the wait, so that a socket that keeps
+    // reporting readable while its receive fails cannot stretch it.
+    const int budget = g_config[ch].Timeout;
+    const std::uint32_t started = platTickMs();
+    int remaining = budget;
     int wait = kWaitStepMs;
     bool grace = false;
     for (;;) {
-        const std::uint32_t before = platTickMs();
         const int ready =
             platSocketWaitReadable(state.socket, std::min(wait, std::max(remaining, 1)));
-        const int elapsed = static_cast<int>(platTickMs() - before);
+        remaining = budget - static_cast<int>(platTickMs() - started);
         if (ready < 0) break;  // the wait itself failed: nothing more will come
         if (ready == 0) {
             if (grace && plausibleShort(count)) break;
-            remaining -= elapsed;
             if (remaining < 1) break;
             wait = kWaitStepMs;
             continue;
@@ -43,8 +45,9 @@ bool finsReceive(int ch, int fullLength, int shortLength, int& count) {
             platSocketRecv(state.socket, state.receiveBuffer + count, kBufferSize - count);
         if (got > 0) {
             count += got;
-        } else if (got == 0 && tcp) {
-            closed = true;  // the controller closed the connection
+        } else if (tcp) {
+            // Readable yet nothing to read: the controller closed or reset the connection.
+            closed = true;
         }
         if (count == fullLength) break;
         if (plausibleShort(count)) {
@@ -57,7 +60,6 @@ bool finsReceive(int ch, int fullLength, int shortLength, int& count) {
         // A full buffer cannot take the rest of the answer; a closed connection brings no
         // more bytes. Either way the answer stays incomplete.
         if (closed || count >= kBufferSize) break;
-        remaining -= elapsed;
         if (remaining < 1) break;
     }
     logFrame(ch, false, count);
