@@ -1,5 +1,5 @@
 // Settings exports of the FINS record. ActiveSA1 has no export: it is set at open.
-#include "core/record_settings.h"
+#include "core/setting_exports.h"
 
 PLCWIRE_RECORD_SETTING(g_fins, GCT, (v == 2 || v == 7) ? v : old)
 PLCWIRE_RECORD_SETTING(g_fins, DNA, v & 0x7F)

@@ -1,7 +1,7 @@
 // Settings exports of the MC protocol record: routing numbers, the CPU watch timer and
 // the serial station number and sum-check switch. A value wider than its field is cut
 // by the field's mask.
-#include "core/record_settings.h"
+#include "core/setting_exports.h"
 
 PLCWIRE_RECORD_SETTING(g_mc, AccessStnType, (v >= 0 && v <= 2) ? v : old)
 PLCWIRE_RECORD_SETTING(g_mc, NetworkNumber, v & 0xFF)
