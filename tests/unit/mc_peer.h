@@ -2,12 +2,6 @@
 // request and sends back what the test's responder returns for it, piece by piece.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -19,6 +13,7 @@
 
 #include "core_fixture.h"
 #include "mc/mc.h"
+#include "test_peers.h"
 
 using McBytes = std::vector<std::uint8_t>;
 
@@ -102,22 +97,13 @@ public:
     using Responder = std::function<Reply(const McBytes& request, int index)>;
 
     McPeer() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
         thread_ = std::thread([this] { run(); });
     }
     ~McPeer() {
         stop_ = true;
         thread_.join();
-        ::close(fd_);
     }
-    int port() const { return port_; }
+    int port() const { return socket_.port(); }
     void respond(Responder r) {
         std::lock_guard<std::mutex> lock(mutex_);
         responder_ = std::move(r);
@@ -129,16 +115,9 @@ public:
 
 private:
     void run() {
-        std::uint8_t buffer[8192];
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n =
-                ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n <= 0) continue;
-            McBytes request(buffer, buffer + n);
+            const McBytes request = socket_.receive(20);
+            if (request.empty()) continue;
             Reply reply;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -149,14 +128,12 @@ private:
                 if (i > 0 || reply.pauseMs > 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
                 }
-                ::sendto(fd_, reply.pieces[i].data(), reply.pieces[i].size(), 0,
-                         reinterpret_cast<sockaddr*>(&from), len);
+                socket_.reply(reply.pieces[i]);
             }
         }
     }
 
-    int fd_ = -1;
-    int port_ = 0;
+    UdpPeer socket_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     Responder responder_;

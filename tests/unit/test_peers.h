@@ -79,7 +79,7 @@ private:
 };
 
 // A loopback port where nothing listens: bound once to learn a free number, then closed.
-int deadTcpPort() {
+inline int deadTcpPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
