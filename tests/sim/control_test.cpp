@@ -15,20 +15,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "sim_bytes.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ') digits.push_back(c);
-    }
-    Bytes out;
-    EXPECT_TRUE(sim::fromHex(digits, out)) << text;
-    return out;
-}
 
 const Bytes kRead = hex("50 00 00 FF FF 03 00 0C 00 14 00 01 04 00 00 64 00 00 A8 02 00");
 const Bytes kReadAnswer = hex("D0 00 00 FF FF 03 00 06 00 00 00 34 12 CD AB");

@@ -9,25 +9,9 @@
 #include <vector>
 
 #include "common/text.h"
+#include "sim_bytes.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Binary frames are written as hexadecimal, ASCII frames as their text.
-Bytes hex(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ') digits.push_back(c);
-    }
-    Bytes out;
-    EXPECT_TRUE(sim::fromHex(digits, out)) << text;
-    return out;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
 
 std::string show(const Bytes& b, bool ascii) {
     return ascii ? std::string(b.begin(), b.end()) : sim::toHex(b);

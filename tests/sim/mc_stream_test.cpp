@@ -9,26 +9,12 @@
 
 #include "common/text.h"
 #include "mc/mc_engine.h"
+#include "sim_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using sim::McEngine;
 using sim::McFrame;
-
-Bytes hex(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c != ' ') digits.push_back(c);
-    }
-    Bytes out;
-    EXPECT_TRUE(sim::fromHex(digits, out)) << text;
-    return out;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
 
 struct StreamCase {
     McFrame frame;
