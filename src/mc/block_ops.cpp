@@ -27,6 +27,17 @@ std::int64_t numberStep(std::int32_t type, int words) {
     return mcIsBitDevice(static_cast<std::uint32_t>(type)) ? 16LL * words : words;
 }
 
+// Device field and point count of the request for `words` words that begin `first` words into
+// the block; a number the device field cannot carry ends the transfer.
+ResultCode putBlockFields(McWriter& w, McCoding coding, std::int32_t type, std::int32_t start,
+                          std::int32_t first, int words) {
+    const auto field = static_cast<std::uint32_t>(start + numberStep(type, first));
+    if (!mcDeviceNumberFits(coding, type, field)) return RESULT_BAD_ARGUMENT;
+    mcPutDeviceField(w, coding, type, field);
+    mcPutPointCount(w, coding, words);
+    return RESULT_OK;
+}
+
 }  // namespace
 
 ResultCode mcReadDeviceBlock(int ch, std::int32_t type, std::int32_t start, std::int32_t count,
@@ -38,32 +49,11 @@ ResultCode mcReadDeviceBlock(int ch, std::int32_t type, std::int32_t start, std:
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    int lengthOffset = 0;
-    const int header = mcBuildHeader(ch, coding.frame == McFrame::k1E ? kBlockRead1E : kBlockRead,
-                                     kWordUnits, 0, &lengthOffset);
-    std::int64_t number = start;
-    std::int32_t stored = 0;
-    while (stored < count) {
-        const int n = count - stored < limit ? count - stored : limit;
-        const auto field = static_cast<std::uint32_t>(number);
-        if (!mcDeviceNumberFits(coding, type, field)) return RESULT_BAD_ARGUMENT;
-        McWriter w = mcWriterAt(ch, header);
-        mcPutDeviceField(w, coding, type, field);
-        mcPutPointCount(w, coding, n);
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        const int size = mcWordDataSize(coding, 1);
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, n * size, &offset);
-        if (r != RESULT_OK) return r;
-        const std::uint8_t* data = g_state[ch].receiveBuffer + offset;
-        for (int k = 0; k < n; ++k) values[stored + k] = mcDataWord(coding, data + k * size);
-        stored += n;
-        if (done != nullptr) *done = stored;
-        number += numberStep(type, n);
-    }
-    return RESULT_OK;
+    const auto fields = [&](McWriter& w, std::int32_t first, int words) {
+        return putBlockFields(w, coding, type, start, first, words);
+    };
+    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBlockRead1E : kBlockRead, kWordUnits,
+                           count, limit, fields, mcDataWord, values, done);
 }
 
 ResultCode mcWriteDeviceBlock(int ch, std::int32_t type, std::int32_t start, std::int32_t count,
@@ -75,28 +65,12 @@ ResultCode mcWriteDeviceBlock(int ch, std::int32_t type, std::int32_t start, std
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    int lengthOffset = 0;
-    const int header = mcBuildHeader(ch, coding.frame == McFrame::k1E ? kBlockWrite1E : kBlockWrite,
-                                     kWordUnits, 0, &lengthOffset);
-    std::int64_t number = start;
-    std::int32_t written = 0;
-    while (written < count) {
-        const int n = count - written < limit ? count - written : limit;
-        const auto field = static_cast<std::uint32_t>(number);
-        if (!mcDeviceNumberFits(coding, type, field)) return RESULT_BAD_ARGUMENT;
-        McWriter w = mcWriterAt(ch, header);
-        mcPutDeviceField(w, coding, type, field);
-        mcPutPointCount(w, coding, n);
-        for (int k = 0; k < n; ++k) mcPutDataWord(w, coding, values[written + k]);
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, 0, &offset);
+    const auto fieldsAndWords = [&](McWriter& w, std::int32_t first, int words) {
+        const ResultCode r = putBlockFields(w, coding, type, start, first, words);
         if (r != RESULT_OK) return r;
-        written += n;
-        if (done != nullptr) *done = written;
-        number += numberStep(type, n);
-    }
-    return RESULT_OK;
+        for (int k = 0; k < words; ++k) mcPutDataWord(w, coding, values[first + k]);
+        return RESULT_OK;
+    };
+    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBlockWrite1E : kBlockWrite,
+                           kWordUnits, count, limit, fieldsAndWords, nullptr, nullptr, done);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/channel.h"
 
@@ -160,6 +161,25 @@ inline int mcWordDataSize(McCoding coding, int words) {
 std::uint16_t mcDataWord(McCoding coding, const std::uint8_t* data);
 // A device word into a request: "%04X" or 16-bit little-endian.
 void mcPutDataWord(McWriter& w, McCoding coding, std::uint16_t value);
+
+// ---- split transfers ----
+
+// Writes what follows the header in one request of a split transfer: the fields addressing
+// `words` words, the first of them `first` words after the transfer's start, and for a write
+// those words. Anything but RESULT_OK ends the transfer with that result before the request
+// is sent.
+using McRequestBody = std::function<ResultCode(McWriter& w, std::int32_t first, int words)>;
+
+// One word of an answer's data.
+using McWordDecoder = std::uint16_t (*)(McCoding coding, const std::uint8_t* data);
+
+// Moves `count` words in requests of at most `limit` words, each the header of `command` and
+// `subcommand` followed by `body`. A read passes `decode` and gets each answer's words into
+// `values`; a write passes nullptr for both. *done (when given) counts the words moved so far.
+// A request that does not fit the send buffer ends the transfer with RESULT_BAD_ARGUMENT.
+ResultCode mcSplitTransfer(int ch, std::uint16_t command, std::uint16_t subcommand,
+                           std::int32_t count, int limit, const McRequestBody& body,
+                           McWordDecoder decode, std::uint16_t* values, std::int32_t* done);
 
 // ---- operations ----
 
