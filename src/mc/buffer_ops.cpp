@@ -27,16 +27,17 @@ constexpr std::int32_t kPlainAddress = -1;
 constexpr std::int32_t kLastSelector1E = 30;
 constexpr std::uint32_t kAddressMask1E = 0xFFFFFF;
 
+// Checks shared by both directions; on success *limit is the words per request.
 ResultCode checkBuffer(int ch, std::int32_t selector, std::int32_t start, std::int32_t count,
-                       const void* values) {
+                       const void* values, int* limit) {
     if (values == nullptr || start < 0 || count < 1) return RESULT_BAD_ARGUMENT;
     if (selector != kPlainAddress && (selector < 0 || selector >= kMcBufferModuleCount)) {
         return RESULT_BAD_MODULE;
     }
-    if (mcCoding(ch).frame == McFrame::k1E && selector > kLastSelector1E) {
-        return RESULT_BAD_DEVICE;
-    }
-    return RESULT_OK;
+    const McCoding coding = mcCoding(ch);
+    if (coding.frame == McFrame::k1E && selector > kLastSelector1E) return RESULT_BAD_DEVICE;
+    *limit = mcPointsPerRequest(McOperation::kBuffer, coding.frame, g_mc[ch].AccessStnType, false);
+    return *limit > 0 ? RESULT_OK : RESULT_BAD_STATION_TYPE;
 }
 
 // Byte address of the word `start`; false when it does not fit the request's address field.
@@ -51,9 +52,12 @@ bool byteAddress(McCoding coding, std::int32_t selector, std::int64_t start,
     return true;
 }
 
-// Address, byte count and module number of a buffer request.
-void putBufferFields(McWriter& w, McCoding coding, std::uint32_t address, int words,
-                     std::int32_t module) {
+// Address, byte count and module number of the request for `words` words from the word
+// `word`; an address the request cannot carry ends the transfer.
+ResultCode putBufferFields(McWriter& w, McCoding coding, std::int32_t selector, std::int32_t module,
+                           std::int64_t word, int words) {
+    std::uint32_t address = 0;
+    if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
     const auto bytes = static_cast<std::uint32_t>(2 * words);
     const auto moduleNumber = static_cast<std::uint32_t>(module);
     if (coding.frame == McFrame::k1E) {
@@ -67,7 +71,7 @@ void putBufferFields(McWriter& w, McCoding coding, std::uint32_t address, int wo
             w.putLe32((address & kAddressMask1E) | ((bytes & 0xFF) << 24));
             w.putLe16(static_cast<std::uint16_t>(moduleNumber & 0xFF));
         }
-        return;
+        return RESULT_OK;
     }
     if (coding.ascii) {
         w.putHex(address, 8);
@@ -78,6 +82,7 @@ void putBufferFields(McWriter& w, McCoding coding, std::uint32_t address, int wo
         w.putLe16(static_cast<std::uint16_t>(bytes));
         w.putLe16(static_cast<std::uint16_t>(moduleNumber));
     }
+    return RESULT_OK;
 }
 
 // Buffer memory is byte-addressed: in ASCII a word travels as its low byte's two
@@ -104,72 +109,33 @@ std::uint16_t bufferWord(McCoding coding, const std::uint8_t* data) {
 ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,
                         std::int32_t count, std::uint16_t* values, std::int32_t* done) {
     if (done != nullptr) *done = 0;
-    const ResultCode checked = checkBuffer(ch, selector, start, count, values);
+    int limit = 0;
+    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &limit);
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const int limit =
-        mcPointsPerRequest(McOperation::kBuffer, coding.frame, g_mc[ch].AccessStnType, false);
-    if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    int lengthOffset = 0;
-    const int header = mcBuildHeader(ch, coding.frame == McFrame::k1E ? kBufferRead1E : kBufferRead,
-                                     kNoSubcommand, 0, &lengthOffset);
-    std::int64_t word = start;
-    std::int32_t stored = 0;
-    while (stored < count) {
-        const int n = count - stored < limit ? count - stored : limit;
-        std::uint32_t address = 0;
-        if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
-        McWriter w = mcWriterAt(ch, header);
-        putBufferFields(w, coding, address, n, module);
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        const int size = mcWordDataSize(coding, 1);
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, n * size, &offset);
-        if (r != RESULT_OK) return r;
-        const std::uint8_t* data = g_state[ch].receiveBuffer + offset;
-        for (int k = 0; k < n; ++k) values[stored + k] = bufferWord(coding, data + k * size);
-        stored += n;
-        if (done != nullptr) *done = stored;
-        word += n;
-    }
-    return RESULT_OK;
+    const auto fields = [&](McWriter& w, std::int32_t first, int words) {
+        return putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
+    };
+    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBufferRead1E : kBufferRead,
+                           kNoSubcommand, count, limit, fields, bufferWord, values, done);
 }
 
 ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,
                          std::int32_t count, const std::uint16_t* values, std::int32_t* done) {
     if (done != nullptr) *done = 0;
-    const ResultCode checked = checkBuffer(ch, selector, start, count, values);
+    int limit = 0;
+    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &limit);
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const int limit =
-        mcPointsPerRequest(McOperation::kBuffer, coding.frame, g_mc[ch].AccessStnType, false);
-    if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    int lengthOffset = 0;
-    const int header =
-        mcBuildHeader(ch, coding.frame == McFrame::k1E ? kBufferWrite1E : kBufferWrite,
-                      kNoSubcommand, 0, &lengthOffset);
-    std::int64_t word = start;
-    std::int32_t written = 0;
-    while (written < count) {
-        const int n = count - written < limit ? count - written : limit;
-        std::uint32_t address = 0;
-        if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
-        McWriter w = mcWriterAt(ch, header);
-        putBufferFields(w, coding, address, n, module);
-        for (int k = 0; k < n; ++k) putBufferWord(w, coding, values[written + k]);
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, 0, &offset);
+    const auto fieldsAndWords = [&](McWriter& w, std::int32_t first, int words) {
+        const ResultCode r =
+            putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
         if (r != RESULT_OK) return r;
-        written += n;
-        if (done != nullptr) *done = written;
-        word += n;
-    }
-    return RESULT_OK;
+        for (int k = 0; k < words; ++k) putBufferWord(w, coding, values[first + k]);
+        return RESULT_OK;
+    };
+    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBufferWrite1E : kBufferWrite,
+                           kNoSubcommand, count, limit, fieldsAndWords, nullptr, nullptr, done);
 }
