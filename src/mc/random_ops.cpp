@@ -21,6 +21,14 @@ ResultCode checkRecord(McCoding coding, const PlcDeviceEntry& r) {
     return RESULT_OK;
 }
 
+// The device field of one record, once checkRecord accepts it.
+ResultCode putRecord(McWriter& w, McCoding coding, const PlcDeviceEntry& r) {
+    const ResultCode checked = checkRecord(coding, r);
+    if (checked != RESULT_OK) return checked;
+    mcPutDeviceField(w, coding, r.deviceType, static_cast<std::uint32_t>(r.address));
+    return RESULT_OK;
+}
+
 // Word-access and double-word-access point counts of 3E/4E random requests.
 void putRandomCounts(McWriter& w, McCoding coding, int words) {
     if (coding.ascii) {
@@ -70,32 +78,16 @@ ResultCode mcReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t c
     const int limit =
         mcPointsPerRequest(McOperation::kRandomRead, coding.frame, g_mc[ch].AccessStnType, false);
     if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    int lengthOffset = 0;
-    const int header = mcBuildHeader(ch, kRandomRead, kWordUnits, 0, &lengthOffset);
-    std::int32_t stored = 0;
-    while (stored < count) {
-        const int m = count - stored < limit ? count - stored : limit;
-        McWriter w = mcWriterAt(ch, header);
-        putRandomCounts(w, coding, m);
-        for (int k = 0; k < m; ++k) {
-            const PlcDeviceEntry& r = list[stored + k];
-            const ResultCode checked = checkRecord(coding, r);
+    const auto records = [&](McWriter& w, std::int32_t first, int words) {
+        putRandomCounts(w, coding, words);
+        for (int k = 0; k < words; ++k) {
+            const ResultCode checked = putRecord(w, coding, list[first + k]);
             if (checked != RESULT_OK) return checked;
-            mcPutDeviceField(w, coding, r.deviceType, static_cast<std::uint32_t>(r.address));
         }
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        const int size = mcWordDataSize(coding, 1);
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, m * size, &offset);
-        if (r != RESULT_OK) return r;
-        const std::uint8_t* data = g_state[ch].receiveBuffer + offset;
-        for (int k = 0; k < m; ++k) values[stored + k] = mcDataWord(coding, data + k * size);
-        stored += m;
-        if (done != nullptr) *done = stored;
-    }
-    return RESULT_OK;
+        return RESULT_OK;
+    };
+    return mcSplitTransfer(ch, kRandomRead, kWordUnits, count, limit, records, mcDataWord, values,
+                           done);
 }
 
 ResultCode mcWriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
@@ -107,33 +99,19 @@ ResultCode mcWriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t 
     const int limit =
         mcPointsPerRequest(McOperation::kRandomWrite, coding.frame, g_mc[ch].AccessStnType, false);
     if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    int lengthOffset = 0;
-    const int header =
-        mcBuildHeader(ch, is1E ? kRandomWrite1E : kRandomWrite, kWordUnits, 0, &lengthOffset);
-    std::int32_t written = 0;
-    while (written < count) {
-        const int m = count - written < limit ? count - written : limit;
-        McWriter w = mcWriterAt(ch, header);
+    const auto recordsAndWords = [&](McWriter& w, std::int32_t first, int words) {
         if (is1E) {
-            mcPutPointCount(w, coding, m);
+            mcPutPointCount(w, coding, words);
         } else {
-            putRandomCounts(w, coding, m);
+            putRandomCounts(w, coding, words);
         }
-        for (int k = 0; k < m; ++k) {
-            const PlcDeviceEntry& r = list[written + k];
-            const ResultCode checked = checkRecord(coding, r);
+        for (int k = 0; k < words; ++k) {
+            const ResultCode checked = putRecord(w, coding, list[first + k]);
             if (checked != RESULT_OK) return checked;
-            mcPutDeviceField(w, coding, r.deviceType, static_cast<std::uint32_t>(r.address));
-            mcPutDataWord(w, coding, values[written + k]);
+            mcPutDataWord(w, coding, values[first + k]);
         }
-        if (w.overflow) return RESULT_BAD_ARGUMENT;
-        mcSetRequestLength(g_state[ch].sendBuffer, coding, lengthOffset, w.pos);
-
-        int offset = 0;
-        const ResultCode r = mcExchange(ch, w.pos, 0, &offset);
-        if (r != RESULT_OK) return r;
-        written += m;
-        if (done != nullptr) *done = written;
-    }
-    return RESULT_OK;
+        return RESULT_OK;
+    };
+    return mcSplitTransfer(ch, is1E ? kRandomWrite1E : kRandomWrite, kWordUnits, count, limit,
+                           recordsAndWords, nullptr, nullptr, done);
 }
