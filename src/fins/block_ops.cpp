@@ -14,79 +14,85 @@ std::uint32_t nextAddress(const FinsArea& area, std::uint32_t address, std::int3
     return address + static_cast<std::uint32_t>(area.isBit ? points / kFinsBitsPerWord : points);
 }
 
-}  // namespace
+// Bytes that `points` points take in a request or an answer: one a bit, two a word.
+int pointBytes(const FinsArea& area, std::int32_t points) {
+    return area.isBit ? points : 2 * points;
+}
 
-ResultCode finsReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
-                               std::uint16_t* values, std::int32_t* done) {
+// The points of a write request: a bit as one byte 0 or 1, a word as two bytes.
+void putPoints(const FinsArea& area, const std::uint16_t* values, std::int32_t n,
+               std::uint8_t* data) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (area.isBit) {
+            data[i] = values[i] != 0 ? 1 : 0;
+        } else {
+            finsPut16(data + 2 * i, values[i]);
+        }
+    }
+}
+
+// The points of a read answer: any nonzero bit byte reads as 1.
+void takePoints(const FinsArea& area, const std::uint8_t* data, std::int32_t n,
+                std::uint16_t* values) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        values[i] =
+            area.isBit ? static_cast<std::uint16_t>(data[i] != 0 ? 1 : 0) : finsGet16(data + 2 * i);
+    }
+}
+
+// `count` points of `type` from `address` on, in requests of at most the direction's limit.
+// A read passes `readInto` and takes the points of each answer; a write passes `writeFrom`
+// and sends them after each request's parameters.
+ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
+                         std::uint16_t* readInto, const std::uint16_t* writeFrom,
+                         std::int32_t* done) {
     if (done != nullptr) *done = 0;
-    if (values == nullptr || address < 0 || count < 1) return RESULT_BAD_ARGUMENT;
+    if ((readInto == nullptr && writeFrom == nullptr) || address < 0 || count < 1) {
+        return RESULT_BAD_ARGUMENT;
+    }
     const FinsArea area = finsArea(type);
     if (!area.valid) return RESULT_BAD_DEVICE;
 
-    const int header = finsBeginFrame(ch, FINS_MEMORY_AREA_READ);
+    const bool reading = readInto != nullptr;
+    const int header = finsBeginFrame(ch, reading ? FINS_MEMORY_AREA_READ : FINS_MEMORY_AREA_WRITE);
     std::uint8_t* params = g_state[ch].sendBuffer + header;
-    const std::int32_t limit =
-        area.isBit ? kFinsEthernetLimits.readBits : kFinsEthernetLimits.readWords;
+    const FinsLimits& limits = kFinsEthernetLimits;
+    const std::int32_t limit = reading ? (area.isBit ? limits.readBits : limits.readWords)
+                                       : (area.isBit ? limits.writeBits : limits.writeWords);
     auto next = static_cast<std::uint32_t>(address);
-    std::int32_t stored = 0;
-    while (stored < count) {
-        const std::int32_t n = std::min(count - stored, limit);
-        finsPutBlockParams(params, area.code, finsAddressField(area, next), 0,
-                           static_cast<std::uint16_t>(n));
-        const int expected = area.isBit ? n : 2 * n;
+    std::int32_t moved = 0;
+    while (moved < count) {
+        const std::int32_t n = std::min(count - moved, limit);
+        std::uint8_t* data =
+            params + finsPutBlockParams(params, area.code, finsAddressField(area, next), 0,
+                                        static_cast<std::uint16_t>(n));
+        if (!reading) putPoints(area, writeFrom + moved, n, data);
+        const int sent = reading ? 0 : pointBytes(area, n);
+        const int expected = reading ? pointBytes(area, n) : 0;
         FinsAnswer answer{};
-        const ResultCode rc =
-            finsRequest(ch, header + kFinsBlockParamSize, header + kFinsEndCodeSize + expected,
-                        header + kFinsEndCodeSize, expected, answer);
+        const ResultCode rc = finsRequest(ch, header + kFinsBlockParamSize + sent,
+                                          header + kFinsEndCodeSize + expected,
+                                          header + kFinsEndCodeSize, expected, answer);
         if (rc != RESULT_OK) return rc;
 
-        const std::uint8_t* data = g_state[ch].receiveBuffer + answer.dataOffset;
-        for (std::int32_t i = 0; i < n; ++i) {
-            values[stored + i] = area.isBit ? static_cast<std::uint16_t>(data[i] != 0 ? 1 : 0)
-                                            : finsGet16(data + 2 * i);
+        if (reading) {
+            takePoints(area, g_state[ch].receiveBuffer + answer.dataOffset, n, readInto + moved);
         }
         next = nextAddress(area, next, n);
-        stored += n;
-        if (done != nullptr) *done = stored;
+        moved += n;
+        if (done != nullptr) *done = moved;
     }
     return RESULT_OK;
 }
 
+}  // namespace
+
+ResultCode finsReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
+                               std::uint16_t* values, std::int32_t* done) {
+    return transferBlock(ch, type, address, count, values, nullptr, done);
+}
+
 ResultCode finsWriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                                 const std::uint16_t* values, std::int32_t* done) {
-    if (done != nullptr) *done = 0;
-    if (values == nullptr || address < 0 || count < 1) return RESULT_BAD_ARGUMENT;
-    const FinsArea area = finsArea(type);
-    if (!area.valid) return RESULT_BAD_DEVICE;
-
-    const int header = finsBeginFrame(ch, FINS_MEMORY_AREA_WRITE);
-    std::uint8_t* params = g_state[ch].sendBuffer + header;
-    const std::int32_t limit =
-        area.isBit ? kFinsEthernetLimits.writeBits : kFinsEthernetLimits.writeWords;
-    auto next = static_cast<std::uint32_t>(address);
-    std::int32_t written = 0;
-    while (written < count) {
-        const std::int32_t n = std::min(count - written, limit);
-        std::uint8_t* data =
-            params + finsPutBlockParams(params, area.code, finsAddressField(area, next), 0,
-                                        static_cast<std::uint16_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::uint16_t v = values[written + i];
-            if (area.isBit) {
-                data[i] = v != 0 ? 1 : 0;
-            } else {
-                finsPut16(data + 2 * i, v);
-            }
-        }
-        const int dataSize = area.isBit ? n : 2 * n;
-        FinsAnswer answer{};
-        const ResultCode rc =
-            finsRequest(ch, header + kFinsBlockParamSize + dataSize, header + kFinsEndCodeSize,
-                        header + kFinsEndCodeSize, 0, answer);
-        if (rc != RESULT_OK) return rc;
-        next = nextAddress(area, next, n);
-        written += n;
-        if (done != nullptr) *done = written;
-    }
-    return RESULT_OK;
+    return transferBlock(ch, type, address, count, nullptr, values, done);
 }
