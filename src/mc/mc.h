@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "core/channel.h"
 
@@ -168,7 +167,23 @@ void mcPutDataWord(McWriter& w, McCoding coding, std::uint16_t value);
 // `words` words, the first of them `first` words after the transfer's start, and for a write
 // those words. Anything but RESULT_OK ends the transfer with that result before the request
 // is sent.
-using McRequestBody = std::function<ResultCode(McWriter& w, std::int32_t first, int words)>;
+// It refers to the caller's callable without copying it, so that a transfer allocates
+// nothing; the callable must outlive the transfer (a lambda passed in the call does).
+class McRequestBody {
+public:
+    template <typename F>
+    McRequestBody(const F& body)  // NOLINT: converts any callable, as a function reference
+        : body_(&body), call_([](const void* b, McWriter& w, std::int32_t first, int words) {
+              return (*static_cast<const F*>(b))(w, first, words);
+          }) {}
+    ResultCode operator()(McWriter& w, std::int32_t first, int words) const {
+        return call_(body_, w, first, words);
+    }
+
+private:
+    const void* body_;
+    ResultCode (*call_)(const void*, McWriter&, std::int32_t, int);
+};
 
 // One word of an answer's data.
 using McWordDecoder = std::uint16_t (*)(McCoding coding, const std::uint8_t* data);
