@@ -14,8 +14,7 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
     return RESULT_NOT_SUPPORTED;
 }
 
-// ---- driver constants (one extern per driver) ----
-// (driver externs go here)
+// Each driver's entry table and open/close steps, defined in its own folder.
 extern const DriverOps kMcEthernetOps;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
@@ -23,12 +22,11 @@ extern const DriverHooks kFinsEthernetHooks;
 namespace {
 
 const DriverRow kBuiltInRows[] = {
-    // (driver rows go here: {vendor, protocol, &ops, &hooks or nullptr})
+    // {PLCVender, Protocol, entries, open/close steps or nullptr}
     {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, &kMcEthernetOps, nullptr},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, &kFinsEthernetOps, &kFinsEthernetHooks},
-    {-1, -1, nullptr, nullptr},  // end marker, never matches a stored setting
 };
 
 const DriverRow* g_rows = kBuiltInRows;
