@@ -119,15 +119,21 @@ bool parseNumeric(const std::string& text, Device& out, std::string& error) {
     return true;
 }
 
+// Splits an upper-cased device name at its ".BIT" suffix; true when it has one.
+bool splitBitSuffix(const std::string& text, std::string& word, std::string& bitText) {
+    word = upper(text);
+    bitText.clear();
+    const std::size_t dot = word.find('.');
+    if (dot == std::string::npos) return false;
+    bitText = word.substr(dot + 1);
+    word = word.substr(0, dot);
+    return true;
+}
+
 bool parseMc(const std::string& text, Device& out, std::string& error) {
-    std::string word = upper(text);
+    std::string word;
     std::string bitText;
-    std::size_t dot = word.find('.');
-    bool hasBit = dot != std::string::npos;
-    if (hasBit) {
-        bitText = word.substr(dot + 1);
-        word = word.substr(0, dot);
-    }
+    const bool hasBit = splitBitSuffix(text, word, bitText);
     // Two-letter names first, so that SM, DX and ZR win over S, D and Z.
     for (int length = 2; length >= 1; --length) {
         for (int type = 0; type < kMcTypeCount; ++type) {
@@ -162,14 +168,9 @@ bool parseMc(const std::string& text, Device& out, std::string& error) {
 }
 
 bool parseFins(const std::string& text, Device& out, std::string& error) {
-    std::string word = upper(text);
+    std::string word;
     std::string bitText;
-    std::size_t dot = word.find('.');
-    bool hasBit = dot != std::string::npos;
-    if (hasBit) {
-        bitText = word.substr(dot + 1);
-        word = word.substr(0, dot);
-    }
+    const bool hasBit = splitBitSuffix(text, word, bitText);
     int wordType = -1;
     std::string addressText;
     std::size_t underscore = word.find('_');
