@@ -104,6 +104,10 @@ private:
 
     McError readTarget(McReader& r, Target& out);
     McError readCount(McReader& r, std::uint32_t& out);
+    // The device field and point count of a block request in word units (bitUnits false:
+    // a bit device moves as words of 16 bits) or bit units (bit devices only), checked
+    // against the request limit and the device's end.
+    McError readRun(McReader& r, bool bitUnits, Target& t, std::uint32_t& count);
     McError readWords(McReader& r, McWriter& data);
     McError readBits(McReader& r, McWriter& data);
     McError writeWords(McReader& r, McWriter& data);

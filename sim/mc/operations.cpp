@@ -59,14 +59,20 @@ McError McEngine::readCount(McReader& r, std::uint32_t& out) {
     return out == 0 ? McError::Points : McError::None;
 }
 
+McError McEngine::readRun(McReader& r, bool bitUnits, Target& t, std::uint32_t& count) {
+    if (McError e = readTarget(r, t); e != McError::None) return e;
+    if (McError e = readCount(r, count); e != McError::None) return e;
+    if (count > (bitUnits ? limits_.bits : limits_.words)) return McError::Points;
+    if (bitUnits && !t.device->bit) return McError::Content;
+    const std::uint32_t step = !bitUnits && t.device->bit ? 16 : 1;
+    return checkRange(t, std::uint64_t{count} * step);
+}
+
 McError McEngine::readWords(McReader& r, McWriter& data) {
     Target t;
     std::uint32_t count = 0;
-    if (McError e = readTarget(r, t); e != McError::None) return e;
-    if (McError e = readCount(r, count); e != McError::None) return e;
-    if (count > limits_.words) return McError::Points;
-    std::uint32_t step = t.device->bit ? 16 : 1;
-    if (McError e = checkRange(t, std::uint64_t{count} * step); e != McError::None) return e;
+    if (McError e = readRun(r, false, t, count); e != McError::None) return e;
+    const std::uint32_t step = t.device->bit ? 16 : 1;
     if (r.left() != 0) return McError::Length;
     for (std::uint32_t i = 0; i < count; ++i)
         data.u16(memory_.word(*t.device, t.number + i * step));
@@ -76,11 +82,8 @@ McError McEngine::readWords(McReader& r, McWriter& data) {
 McError McEngine::writeWords(McReader& r, McWriter&) {
     Target t;
     std::uint32_t count = 0;
-    if (McError e = readTarget(r, t); e != McError::None) return e;
-    if (McError e = readCount(r, count); e != McError::None) return e;
-    if (count > limits_.words) return McError::Points;
-    std::uint32_t step = t.device->bit ? 16 : 1;
-    if (McError e = checkRange(t, std::uint64_t{count} * step); e != McError::None) return e;
+    if (McError e = readRun(r, false, t, count); e != McError::None) return e;
+    const std::uint32_t step = t.device->bit ? 16 : 1;
     std::vector<std::uint16_t> values(count);
     for (auto& v : values) {
         std::uint32_t x = 0;
@@ -98,11 +101,7 @@ McError McEngine::writeWords(McReader& r, McWriter&) {
 McError McEngine::readBits(McReader& r, McWriter& data) {
     Target t;
     std::uint32_t count = 0;
-    if (McError e = readTarget(r, t); e != McError::None) return e;
-    if (McError e = readCount(r, count); e != McError::None) return e;
-    if (count > limits_.bits) return McError::Points;
-    if (!t.device->bit) return McError::Content;
-    if (McError e = checkRange(t, count); e != McError::None) return e;
+    if (McError e = readRun(r, true, t, count); e != McError::None) return e;
     if (r.left() != 0) return McError::Length;
     if (ascii_) {
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -122,11 +121,7 @@ McError McEngine::readBits(McReader& r, McWriter& data) {
 McError McEngine::writeBits(McReader& r, McWriter&) {
     Target t;
     std::uint32_t count = 0;
-    if (McError e = readTarget(r, t); e != McError::None) return e;
-    if (McError e = readCount(r, count); e != McError::None) return e;
-    if (count > limits_.bits) return McError::Points;
-    if (!t.device->bit) return McError::Content;
-    if (McError e = checkRange(t, count); e != McError::None) return e;
+    if (McError e = readRun(r, true, t, count); e != McError::None) return e;
     std::vector<bool> bits;
     std::vector<std::uint8_t> raw;
     if (ascii_) {
