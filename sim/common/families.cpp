@@ -1,10 +1,15 @@
 #include "common/families.h"
 
+#include "common/text.h"
 #include "mc/mc_engine.h"
 
 #if __has_include("fins/fins_engine.h")
 #include "fins/fins_engine.h"
 #define PLCWIRE_SIM_HAS_FINS 1
+#endif
+#if __has_include("fins/hostlink_engine.h")
+#include "fins/hostlink_engine.h"
+#define PLCWIRE_SIM_HAS_HOSTLINK 1
 #endif
 
 namespace sim {
@@ -48,17 +53,32 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         return makeFinsEngine(kind == TransportKind::Tcp);
     }
 #endif
+#ifdef PLCWIRE_SIM_HAS_HOSTLINK
+    if (family == "hostlink") {
+        // hostlink [unit <n>]: Host Link frames on any stream or datagram transport.
+        std::uint32_t unit = 0;
+        if (!options.empty() && (options.size() != 2 || options[0] != "unit" ||
+                                 !parseDecimal(options[1], unit) || unit > 31)) {
+            error = "hostlink takes only 'unit <0..31>' before the transport";
+            return nullptr;
+        }
+        return makeHostLinkEngine(unit);
+    }
+#endif
     (void)kind;
     error = "unknown family '" + family + "' (known: " + familyNames() + ")";
     return nullptr;
 }
 
 std::string familyNames() {
+    std::string names = "mc";
 #ifdef PLCWIRE_SIM_HAS_FINS
-    return "mc fins";
-#else
-    return "mc";
+    names += " fins";
 #endif
+#ifdef PLCWIRE_SIM_HAS_HOSTLINK
+    names += " hostlink";
+#endif
+    return names;
 }
 
 }  // namespace sim
