@@ -5,11 +5,12 @@
 // Requests, one per line ended by CR (requestLength cuts at the first CR):
 //   "@", the unit number as two decimal digits, "FA", the response wait time as one
 //   hexadecimal digit (checked, not waited for), then the FINS header as text:
-//     short form  ICF "00", DA2, SA2, SID                                (18 characters
-//     long form   ICF "80", RSV "00", GCT "07", DNA, DA1, DA2, SNA, SA1,  with "@" ... and
-//                 SA2, SID                                                30 with the code)
-//   the command code and its parameters as upper-case hexadecimal text, the FCS (exclusive
-//   OR of every character from "@" up to it) as two upper-case hexadecimal digits, "*" CR.
+//     short form  ICF "00", DA2, SA2, SID
+//     long form   ICF "80", RSV "00", GCT "07", DNA, DA1, DA2, SNA, SA1, SA2, SID
+//   the command code (with "@" and the header: 18 or 30 characters) and its parameters as
+//   upper-case hexadecimal text, the FCS (exclusive OR of every character from "@" up to
+//   it) as two upper-case hexadecimal digits, "*" CR. A long form whose GCT is not "07" is
+//   refused like any other malformed header.
 // Answers:
 //   "@", the unit number, "FA", two characters (the `facode` setting, "00"), the ICF "40"
 //   (short form) or "C0" (long form), the rest of the header with source and destination
