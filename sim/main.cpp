@@ -6,7 +6,8 @@
 //   plcwire-sim --family <name> [family flags] (--udp | --tcp) [--port <port>]
 //               [--seed <file>] [--verbose]
 //       Serves one simulator, prints "ready port=<port>" and runs until SIGINT or SIGTERM.
-//       mc flags: --frame <1e|3e|4e> --code <ascii|binary>. --seed feeds each line
+//       mc flags: --frame <1e|3e|4e> --code <ascii|binary>; fa3 flags: --code
+//       <ascii|binary>. --seed feeds each line
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
 //       a comment line). --verbose prints one line per request served:
 //       "request <hex> answer <hex or -> fault <transport fault>".
@@ -35,7 +36,7 @@ namespace {
 
 const char kUsage[] =
     "usage: plcwire-sim --control <port>\n"
-    "       plcwire-sim --family <name> [--frame <1e|3e|4e> --code <ascii|binary>]\n"
+    "       plcwire-sim --family <name> [--frame <1e|3e|4e>] [--code <ascii|binary>]\n"
     "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n"
     "       either with --exit-with-parent\n";
 
@@ -174,8 +175,11 @@ int main(int argc, char** argv) {
     if (family == "mc") {
         if (frame.empty() || code.empty()) return usageError("mc needs --frame and --code");
         options = {frame, code};
+    } else if (family == "fa3") {
+        if (code.empty() || !frame.empty()) return usageError("fa3 needs --code and no --frame");
+        options = {code};
     } else if (!frame.empty() || !code.empty()) {
-        return usageError("--frame and --code belong to the mc family");
+        return usageError("--frame and --code belong to the mc and fa3 families");
     }
     sim::TransportKind kind = udp ? sim::TransportKind::Udp : sim::TransportKind::Tcp;
     std::string error;

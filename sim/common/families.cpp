@@ -12,6 +12,11 @@
 #define PLCWIRE_SIM_HAS_HOSTLINK 1
 #endif
 
+#if __has_include("fa3/fa3_engine.h")
+#include "fa3/fa3_engine.h"
+#define PLCWIRE_SIM_HAS_FA3 1
+#endif
+
 namespace sim {
 
 std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
@@ -65,6 +70,15 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         return makeHostLinkEngine(unit);
     }
 #endif
+#ifdef PLCWIRE_SIM_HAS_FA3
+    if (family == "fa3") {
+        if (options.size() != 1 || (options[0] != "ascii" && options[0] != "binary")) {
+            error = "fa3 needs a code (ascii, binary)";
+            return nullptr;
+        }
+        return makeFa3Engine(options[0] == "ascii");
+    }
+#endif
     (void)kind;
     error = "unknown family '" + family + "' (known: " + familyNames() + ")";
     return nullptr;
@@ -77,6 +91,9 @@ std::string familyNames() {
 #endif
 #ifdef PLCWIRE_SIM_HAS_HOSTLINK
     names += " hostlink";
+#endif
+#ifdef PLCWIRE_SIM_HAS_FA3
+    names += " fa3";
 #endif
     return names;
 }

@@ -1,6 +1,7 @@
 // The controller families that plcwire-sim hosts, by name, with their options.
 //   mc    <1e|3e|4e> <ascii|binary>    MELSEC communication frames
 //   fins                                FINS (FINS/TCP framing on a TCP transport)
+//   fa3   <ascii|binary>                FA-M3 personal-computer link
 #pragma once
 
 #include <memory>
