@@ -43,8 +43,8 @@
 //   fired    -> ok <count> <entry>...   one entry per answer since the start or "clear":
 //               "none", or the faults that shaped it joined by "+" ("error",
 //               "fewdata+cpu")
-//   write <device> <address> <value>...     words; on a bit device each value is 16 bits
-//                                           from its address, lowest bit first
+//   write <device> <address> <value>...     words; on a bit device value i is the 16 bits
+//                                           from address + 16i, lowest bit first
 //   read <device> <address> <count>         -> ok <value>...  (decimal)
 //   writebits <device> <address> <0|1>...   bit devices only
 //   readbits <device> <address> <count>     -> ok <0|1>...
@@ -52,6 +52,10 @@
 // Devices are named as in ASCII requests, in any case; addresses, values and counts are
 // decimal or 0x-prefixed hexadecimal. Without a limit a fault holds until "clear". Faults
 // that need a coding the engine does not speak ("cpu" and "nocrlf" in binary) are refused.
+// The error fault takes the place of the request's own answer; fewdata acts on (and is used
+// up by) successful reads only; cpu, header and nocrlf act on every answer, error answers
+// too, in that order. Silence, late, split and extra bytes are the server's transport
+// faults ("fault <id> ...", common/server.h).
 #pragma once
 
 #include <memory>

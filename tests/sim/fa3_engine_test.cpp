@@ -409,7 +409,7 @@ TEST_F(Fa3EngineTest, PrefixesAndGarbageGetErrorAnswers) {
     for (const std::string& r : binaryRequests) {
         const Bytes full = hex(r);
         for (std::size_t n = 1; n < full.size(); ++n) {
-            const Bytes a = binary->answer(full.data(), n);
+            const Bytes a = ask(*binary, Bytes(full.begin(), full.begin() + n));
             ASSERT_GE(a.size(), 4u) << r << " cut to " << n;
             EXPECT_NE(a[1], 0) << r << " cut to " << n;
         }
