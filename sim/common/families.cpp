@@ -12,6 +12,11 @@
 #define PLCWIRE_SIM_HAS_HOSTLINK 1
 #endif
 
+#if __has_include("kv/kv_engine.h")
+#include "kv/kv_engine.h"
+#define PLCWIRE_SIM_HAS_KV 1
+#endif
+
 namespace sim {
 
 std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
@@ -65,6 +70,16 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         return makeHostLinkEngine(unit);
     }
 #endif
+#ifdef PLCWIRE_SIM_HAS_KV
+    if (family == "kv") {
+        // The same request lines on every transport, serial line included.
+        if (!options.empty()) {
+            error = "kv takes no options before the transport";
+            return nullptr;
+        }
+        return makeKvEngine();
+    }
+#endif
     (void)kind;
     error = "unknown family '" + family + "' (known: " + familyNames() + ")";
     return nullptr;
@@ -77,6 +92,9 @@ std::string familyNames() {
 #endif
 #ifdef PLCWIRE_SIM_HAS_HOSTLINK
     names += " hostlink";
+#endif
+#ifdef PLCWIRE_SIM_HAS_KV
+    names += " kv";
 #endif
     return names;
 }

@@ -1,6 +1,7 @@
 // The controller families that plcwire-sim hosts, by name, with their options.
 //   mc    <1e|3e|4e> <ascii|binary>    MELSEC communication frames
 //   fins                                FINS (FINS/TCP framing on a TCP transport)
+//   kv                                  KV upper link (the same lines on every transport)
 #pragma once
 
 #include <memory>
