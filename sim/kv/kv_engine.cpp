@@ -56,19 +56,16 @@ std::size_t KvEngine::requestLength(const std::uint8_t* data, std::size_t n) {
 
 std::vector<std::uint8_t> KvEngine::answer(const std::uint8_t* request, std::size_t n) {
     if (n == 0) return {};
-    const bool fires = takeFault();
-    if (fires && fault_.kind == ProtocolFault::Kind::Error) return finish(fault_.code, true);
+    const bool fires = fault_.kind != ProtocolFault::Kind::None;
     std::string text;
-    if (request[n - 1] != '\r') {
+    if (fires && fault_.kind == ProtocolFault::Kind::Error) {
+        text = fault_.code;  // stands in for the request, which is not carried out
+    } else if (request[n - 1] != '\r') {
         text = kCommandError;
     } else {
         text = serve(std::string(request, request + n - 1));
     }
     return finish(std::move(text), fires);
-}
-
-bool KvEngine::takeFault() {
-    return fault_.kind != ProtocolFault::Kind::None;
 }
 
 std::vector<std::uint8_t> KvEngine::finish(std::string text, bool fires) {
@@ -81,7 +78,7 @@ std::vector<std::uint8_t> KvEngine::finish(std::string text, bool fires) {
             case ProtocolFault::Kind::None:
                 break;
             case ProtocolFault::Kind::Error:
-                out = fault_.code + "\r\n";
+                out = text + "\r\n";
                 name = "error_" + fault_.code;
                 break;
             case ProtocolFault::Kind::Short:

@@ -111,9 +111,9 @@ private:
     static bool parseValue(Form form, const std::string& word, std::uint32_t& out);
     void storeValue(const Target& t, std::uint32_t at, std::uint32_t value);
 
-    // Applies the fault in force to the answer text; records it when it fires.
-    std::vector<std::uint8_t> finish(std::string text, bool errorFired);
-    bool takeFault();
+    // The answer bytes of the text: CR LF added, or, when the fault in force fires, the
+    // fault's form of it; a fired fault is recorded and one answer of its limit used up.
+    std::vector<std::uint8_t> finish(std::string text, bool fires);
 
     std::string controlFault(const std::vector<std::string>& words);
     std::string controlMemory(const std::vector<std::string>& words);
