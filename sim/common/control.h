@@ -15,6 +15,7 @@
 //        hostlink: new hostlink [unit <0..31>] <udp|tcp> [port]  (Host Link text frames;
 //              unit 0 by default; a TCP stream is cut at CR as a serial line would be)
 //        fa3:  new fa3 <ascii|binary> <udp|tcp> [port]
+//        kv:   new kv <udp|tcp> [port]    (upper-link lines, the same on every transport)
 //        The port defaults to 0: any free port; the reply gives the real one.
 //   list                                  -> ok <id>...
 //   fault <id>                            -> ok <fault> [times <k>]
@@ -27,7 +28,7 @@
 //        Both hand the engine the words after the id (engine.h); the two names only say
 //        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3". The words of
 //        each family are listed in sim/mc/mc_engine.h, sim/fins/fins_engine.h,
-//        sim/fins/hostlink_engine.h and sim/fa3/fa3_engine.h.
+//        sim/fins/hostlink_engine.h, sim/fa3/fa3_engine.h and sim/kv/kv_engine.h.
 //   frames <id>                           -> ok <count> <hex>...
 //        The requests received since the start or the last clear, in order, each as
 //        upper-case hexadecimal without separators.

@@ -17,6 +17,11 @@
 #define PLCWIRE_SIM_HAS_FA3 1
 #endif
 
+#if __has_include("kv/kv_engine.h")
+#include "kv/kv_engine.h"
+#define PLCWIRE_SIM_HAS_KV 1
+#endif
+
 namespace sim {
 
 std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
@@ -79,6 +84,16 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         return makeFa3Engine(options[0] == "ascii");
     }
 #endif
+#ifdef PLCWIRE_SIM_HAS_KV
+    if (family == "kv") {
+        // The same request lines on every transport, serial line included.
+        if (!options.empty()) {
+            error = "kv takes no options before the transport";
+            return nullptr;
+        }
+        return makeKvEngine();
+    }
+#endif
     (void)kind;
     error = "unknown family '" + family + "' (known: " + familyNames() + ")";
     return nullptr;
@@ -94,6 +109,9 @@ std::string familyNames() {
 #endif
 #ifdef PLCWIRE_SIM_HAS_FA3
     names += " fa3";
+#endif
+#ifdef PLCWIRE_SIM_HAS_KV
+    names += " kv";
 #endif
     return names;
 }

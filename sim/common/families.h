@@ -2,6 +2,7 @@
 //   mc    <1e|3e|4e> <ascii|binary>    MELSEC communication frames
 //   fins                                FINS (FINS/TCP framing on a TCP transport)
 //   fa3   <ascii|binary>                FA-M3 personal-computer link
+//   kv                                  KV upper link (the same lines on every transport)
 #pragma once
 
 #include <memory>
