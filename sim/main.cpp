@@ -6,6 +6,12 @@
 //   plcwire-sim --family <name> [family flags] (--udp | --tcp) [--port <port>]
 //               [--seed <file>] [--verbose]
 //       Serves one simulator, prints "ready port=<port>" and runs until SIGINT or SIGTERM.
+//   plcwire-sim --family <name> [family flags] --pty [--com <n>] [--link <path>]
+//               [--seed <file>] [--verbose]
+//       Serves one serial controller on a new pseudo-terminal and prints
+//       "ready pty=<slave path>", followed by " PLCWIRE_COM<n>=<slave path>" with --com:
+//       the setting under which the library opens the slave as COM port n (1 to 256).
+//       --link <path> makes a symbolic link there to the slave while the simulator runs.
 //       mc flags: --frame <1e|3e|4e> --code <ascii|binary>; fa3 flags: --code
 //       <ascii|binary>. --seed feeds each line
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
@@ -38,7 +44,9 @@ const char kUsage[] =
     "usage: plcwire-sim --control <port>\n"
     "       plcwire-sim --family <name> [--frame <1e|3e|4e>] [--code <ascii|binary>]\n"
     "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n"
-    "       either with --exit-with-parent\n";
+    "       plcwire-sim --family <name> [family flags]\n"
+    "                   --pty [--com <n>] [--link <path>] [--seed <file>] [--verbose]\n"
+    "       each with --exit-with-parent\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "plcwire-sim: %s\n%s", message.c_str(), kUsage);
@@ -100,9 +108,10 @@ bool seedMemory(sim::Instance& inst, const std::string& path, std::string& error
 
 int main(int argc, char** argv) {
     bool control = false, udp = false, tcp = false, verbose = false, portGiven = false;
-    bool exitWithParent = false;
+    bool exitWithParent = false, pty = false;
     std::uint16_t port = 0;
-    std::string family, frame, code, seed;
+    std::uint32_t com = 0;
+    std::string family, frame, code, seed, link;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -133,6 +142,14 @@ int main(int argc, char** argv) {
             udp = true;
         } else if (a == "--tcp") {
             tcp = true;
+        } else if (a == "--pty") {
+            pty = true;
+        } else if (a == "--com") {
+            if (!value(v) || !sim::parseDecimal(v, com) || com < 1 || com > 256) {
+                return usageError("--com needs a port number from 1 to 256");
+            }
+        } else if (a == "--link") {
+            if (!value(link) || link.empty()) return usageError("--link needs a path");
         } else if (a == "--verbose") {
             verbose = true;
         } else if (a == "--exit-with-parent") {
@@ -151,7 +168,7 @@ int main(int argc, char** argv) {
 
     if (control) {
         if (!family.empty() || !frame.empty() || !code.empty() || !seed.empty() || udp || tcp ||
-            verbose || portGiven) {
+            verbose || portGiven || pty || com != 0 || !link.empty()) {
             return usageError("--control takes no other flags");
         }
         sim::Controller controller;
@@ -170,7 +187,10 @@ int main(int argc, char** argv) {
     }
 
     if (family.empty()) return usageError("give --control or --family");
-    if (udp == tcp) return usageError("give one of --udp and --tcp");
+    if (int(udp) + int(tcp) + int(pty) != 1)
+        return usageError("give one of --udp, --tcp and --pty");
+    if (pty && portGiven) return usageError("--port belongs to --udp and --tcp");
+    if (!pty && (com != 0 || !link.empty())) return usageError("--com and --link belong to --pty");
     std::vector<std::string> options;
     if (family == "mc") {
         if (frame.empty() || code.empty()) return usageError("mc needs --frame and --code");
@@ -181,11 +201,14 @@ int main(int argc, char** argv) {
     } else if (!frame.empty() || !code.empty()) {
         return usageError("--frame and --code belong to the mc and fa3 families");
     }
-    sim::TransportKind kind = udp ? sim::TransportKind::Udp : sim::TransportKind::Tcp;
+    sim::TransportKind kind = udp   ? sim::TransportKind::Udp
+                              : tcp ? sim::TransportKind::Tcp
+                                    : sim::TransportKind::Pty;
     std::string error;
     auto engine = sim::makeFamilyEngine(family, options, kind, error);
     if (!engine) return usageError(error);
-    auto inst = sim::Instance::start(std::move(engine), kind, port, error);
+    auto inst = pty ? sim::Instance::startPty(std::move(engine), link, error)
+                    : sim::Instance::start(std::move(engine), kind, port, error);
     if (!inst) {
         std::fprintf(stderr, "plcwire-sim: %s\n", error.c_str());
         return 1;
@@ -201,7 +224,13 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
     }
-    std::printf("ready port=%u\n", static_cast<unsigned>(inst->port()));
+    if (pty) {
+        std::string ready = "ready pty=" + inst->ptyPath();
+        if (com != 0) ready += " PLCWIRE_COM" + std::to_string(com) + "=" + inst->ptyPath();
+        std::printf("%s\n", ready.c_str());
+    } else {
+        std::printf("ready port=%u\n", static_cast<unsigned>(inst->port()));
+    }
     std::fflush(stdout);
     waitForStop(stopSignals);
     inst->stop();

@@ -75,34 +75,50 @@ std::string Controller::execute(const std::string& line) {
     }
 
     if (cmd == "new") {
-        // new <family> <options...> <udp|tcp> [port]
+        // new <family> <options...> <udp|tcp> [port]  |  new <family> <options...> pty [link
+        // <path>]
         std::size_t t = 0;
         for (std::size_t i = 2; i < w.size(); ++i) {
-            if (w[i] == "udp" || w[i] == "tcp") {
+            if (w[i] == "udp" || w[i] == "tcp" || w[i] == "pty") {
                 t = i;
                 break;
             }
         }
         if (w.size() < 2) return "error new needs a family";
-        if (t == 0) return "error new needs a transport (udp or tcp)";
-        if (w.size() > t + 2) return "error unexpected '" + w[t + 2] + "'";
+        if (t == 0) return "error new needs a transport (udp, tcp or pty)";
+        TransportKind kind = w[t] == "udp"   ? TransportKind::Udp
+                             : w[t] == "tcp" ? TransportKind::Tcp
+                                             : TransportKind::Pty;
         std::uint32_t port = 0;
-        if (w.size() == t + 2 && (!parseDecimal(w[t + 1], port) || port > 65535)) {
-            return "error bad port '" + w[t + 1] + "'";
+        std::string link;
+        if (kind == TransportKind::Pty) {
+            if (w.size() > t + 1 && (w[t + 1] != "link" || w.size() < t + 3)) {
+                return w[t + 1] == "link" ? "error link needs a path"
+                                          : "error unexpected '" + w[t + 1] + "'";
+            }
+            if (w.size() > t + 3) return "error unexpected '" + w[t + 3] + "'";
+            if (w.size() == t + 3) link = w[t + 2];
+        } else {
+            if (w.size() > t + 2) return "error unexpected '" + w[t + 2] + "'";
+            if (w.size() == t + 2 && (!parseDecimal(w[t + 1], port) || port > 65535)) {
+                return "error bad port '" + w[t + 1] + "'";
+            }
         }
-        TransportKind kind = w[t] == "udp" ? TransportKind::Udp : TransportKind::Tcp;
         std::vector<std::string> options(w.begin() + 2, w.begin() + static_cast<long>(t));
         std::string error;
         auto engine = makeFamilyEngine(w[1], options, kind, error);
         if (!engine) return "error " + error;
         auto inst =
-            Instance::start(std::move(engine), kind, static_cast<std::uint16_t>(port), error);
+            kind == TransportKind::Pty
+                ? Instance::startPty(std::move(engine), link, error)
+                : Instance::start(std::move(engine), kind, static_cast<std::uint16_t>(port), error);
         if (!inst) return "error " + error;
         std::lock_guard<std::mutex> lock(mutex_);
         int id = nextId_++;
-        std::uint16_t real = inst->port();
+        std::string where =
+            kind == TransportKind::Pty ? inst->ptyPath() : std::to_string(inst->port());
         instances_[id] = std::shared_ptr<Instance>(std::move(inst));
-        return "ok " + std::to_string(id) + " " + std::to_string(real);
+        return "ok " + std::to_string(id) + " " + where;
     }
 
     static const char* const kInstanceCommands[] = {"fault",   "set",    "mem",   "frames",

@@ -17,12 +17,21 @@
 //        fa3:  new fa3 <ascii|binary> <udp|tcp> [port]
 //        kv:   new kv <udp|tcp> [port]    (upper-link lines, the same on every transport)
 //        The port defaults to 0: any free port; the reply gives the real one.
+//   new <family> <options...> pty [link <path>]
+//                                         -> ok <id> <slave path>
+//        A serial controller on a pseudo-terminal: the host opens the slave path as its
+//        COM port (PLCWIRE_COM<n>=<slave path>). With "link <path>", a symbolic link at
+//        <path> points at the slave (an existing link is replaced; anything else there is
+//        an error) and is removed when the instance closes, e.g. "link $DIR/com20" for a
+//        Wine prefix whose COM20 is wired to $DIR/com20 (scripts/wine-com.sh).
+//        The options are the family's, as for udp and tcp.
 //   list                                  -> ok <id>...
 //   fault <id>                            -> ok <fault> [times <k>]
 //        The fault in force ("none"), with the answers it still has to hit when limited.
 //   fault <id> <fault> [once | times <k>] -> ok
 //        <fault>: none | silent | late <ms> | split <firstBytes> <pauseMs> | extra <n>
-//                 | truncate <n> | garbage <n>   (see server.h)
+//                 | truncate <n> | garbage <n> | dribble <ms>   (see server.h)
+//        The same faults act on every transport, pty included.
 //   set <id> <words...>                   -> the engine's reply (protocol faults, settings)
 //   mem <id> <words...>                   -> the engine's reply (device memory)
 //        Both hand the engine the words after the id (engine.h); the two names only say
@@ -39,7 +48,8 @@
 //        For each recorded request the transport fault applied, with spaces as "_"
 //        ("none", "late_800", "split_5_200").
 //   clear <id>                            -> ok             (empties the record)
-//   close <id>                            -> ok             (stops the instance)
+//   close <id>                            -> ok             (stops the instance; a pty
+//                                                              and its link go away)
 //   quit                                  -> ok, then the connection is closed
 //
 // <id> is the decimal number from "new"; ids are never reused within one run.

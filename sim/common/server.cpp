@@ -5,12 +5,17 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <deque>
 
 #include "common/text.h"
 
@@ -22,6 +27,12 @@ namespace {
 // the protocol; its bytes are recorded as one frame and the connection is dropped.
 constexpr std::size_t kMaxPendingStream = 16384;
 constexpr std::uint8_t kExtraByte = 0xEE;
+// A stream whose answers pile up beyond this (its peer does not read) is not read from
+// until they have gone: its own requests wait, nobody else's.
+constexpr std::size_t kMaxQueuedAnswers = 65536;
+// While no slave of a pseudo-terminal is open its master reports a hang-up at once; it is
+// looked at again after this many milliseconds.
+constexpr int kHangupPollMs = 20;
 
 struct FaultName {
     const char* word;
@@ -33,7 +44,7 @@ constexpr FaultName kFaultNames[] = {
     {"none", Fault::Kind::None, 0},       {"silent", Fault::Kind::Silent, 0},
     {"late", Fault::Kind::Late, 1},       {"split", Fault::Kind::Split, 2},
     {"extra", Fault::Kind::Extra, 1},     {"truncate", Fault::Kind::Truncate, 1},
-    {"garbage", Fault::Kind::Garbage, 1},
+    {"garbage", Fault::Kind::Garbage, 1}, {"dribble", Fault::Kind::Dribble, 1},
 };
 
 void setNonBlocking(int fd) {
@@ -114,6 +125,7 @@ std::string describeFault(const Fault& fault) {
         case Fault::Kind::Extra:
         case Fault::Kind::Truncate:
         case Fault::Kind::Garbage:
+        case Fault::Kind::Dribble:
             out += " " + std::to_string(fault.first);
             break;
         case Fault::Kind::Split:
@@ -133,6 +145,7 @@ Instance::Instance(std::unique_ptr<Engine> engine, TransportKind kind)
 
 std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, TransportKind kind,
                                           std::uint16_t port, std::string& error) {
+    if (kind == TransportKind::Pty) return startPty(std::move(engine), "", error);
     if (!engine) {
         error = "no engine";
         return nullptr;
@@ -143,6 +156,7 @@ std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, Transp
         error = std::string("socket: ") + std::strerror(errno);
         return nullptr;
     }
+    inst->socket_ = fd;
     int one = 1;
     if (kind == TransportKind::Tcp) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
@@ -151,37 +165,95 @@ std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, Transp
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         error = "bind 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
     if (kind == TransportKind::Tcp && ::listen(fd, 16) != 0) {
         error = std::string("listen: ") + std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    inst->port_ = ntohs(addr.sin_port);
     setNonBlocking(fd);
+    if (!inst->startThread(error)) return nullptr;
+    return inst;
+}
+
+std::unique_ptr<Instance> Instance::startPty(std::unique_ptr<Engine> engine,
+                                             const std::string& link, std::string& error) {
+    if (!engine) {
+        error = "no engine";
+        return nullptr;
+    }
+    std::unique_ptr<Instance> inst(new Instance(std::move(engine), TransportKind::Pty));
+    int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        error = std::string("posix_openpt: ") + std::strerror(errno);
+        return nullptr;
+    }
+    inst->socket_ = fd;
+    char name[PATH_MAX];
+    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
+        error = std::string("pseudo-terminal: ") + std::strerror(errno);
+        return nullptr;
+    }
+    inst->ptyPath_ = name;
+    // The line settings of the pair are the slave's; raw mode keeps the line discipline from
+    // echoing or translating a byte of a frame before the host has set its own.
+    termios raw{};
+    if (::tcgetattr(fd, &raw) != 0) {
+        error = std::string("tcgetattr: ") + std::strerror(errno);
+        return nullptr;
+    }
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+        error = std::string("tcsetattr: ") + std::strerror(errno);
+        return nullptr;
+    }
+    setNonBlocking(fd);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (!link.empty()) {
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                error = "link " + link + ": exists and is no symbolic link";
+                return nullptr;
+            }
+            ::unlink(link.c_str());
+        }
+        if (::symlink(name, link.c_str()) != 0) {
+            error = "link " + link + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        inst->link_ = link;
+    }
+    if (!inst->startThread(error)) return nullptr;
+    return inst;
+}
+
+bool Instance::startThread(std::string& error) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
-        ::close(fd);
-        return nullptr;
+        return false;
     }
     setNonBlocking(pipeFds[0]);
-    inst->socket_ = fd;
-    inst->wakeRead_ = pipeFds[0];
-    inst->wakeWrite_ = pipeFds[1];
-    inst->port_ = ntohs(addr.sin_port);
-    Instance* self = inst.get();
-    inst->thread_ = std::thread([self] {
-        if (self->kind_ == TransportKind::Udp) {
-            self->serveUdp();
-        } else {
-            self->serveTcp();
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    thread_ = std::thread([this] {
+        switch (kind_) {
+            case TransportKind::Udp:
+                serveUdp();
+                break;
+            case TransportKind::Tcp:
+                serveTcp();
+                break;
+            case TransportKind::Pty:
+                servePty();
+                break;
         }
     });
-    return inst;
+    return true;
 }
 
 Instance::~Instance() {
@@ -205,12 +277,25 @@ void Instance::stop() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+    if (!link_.empty()) {
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(link_.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == ptyPath_) {
+            ::unlink(link_.c_str());
+        }
+        link_.clear();
+    }
 }
 
 bool Instance::pause(int ms) {
     std::unique_lock<std::mutex> lock(stopMutex_);
     stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
     return !stopping_;
+}
+
+bool Instance::stopping() {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    return stopping_;
 }
 
 void Instance::setFault(const Fault& fault) {
@@ -233,13 +318,12 @@ std::vector<std::vector<std::uint8_t>> Instance::frames() const {
 
 std::vector<Exchange> Instance::exchanges() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return record_;
+    return {record_.begin(), record_.end()};
 }
 
 void Instance::clearRecord() {
     std::lock_guard<std::mutex> lock(mutex_);
     record_.clear();
-    ++recordEpoch_;
 }
 
 std::string Instance::control(const std::vector<std::string>& words) {
@@ -248,68 +332,34 @@ std::string Instance::control(const std::vector<std::string>& words) {
 }
 
 void Instance::setObserver(std::function<void(const Exchange&)> observer) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(observerMutex_);
     observer_ = std::move(observer);
 }
 
-void Instance::serve(const std::uint8_t* data, std::size_t n,
-                     const std::function<bool(const std::uint8_t*, std::size_t)>& send) {
+std::vector<Instance::Piece> Instance::take(const std::uint8_t* data, std::size_t n,
+                                            Clock::time_point now) {
+    auto delivery = std::make_shared<Delivery>();
     std::vector<std::uint8_t> answer;
     Fault fault;
-    std::size_t index = 0;
-    std::uint64_t epoch = 0;
+    std::vector<std::uint8_t> noise;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Exchange e;
         e.request.assign(data, data + n);
         e.fault = "none";
+        e.number = nextNumber_++;
+        delivery->number = e.number;
         record_.push_back(std::move(e));
-        index = record_.size() - 1;
-        epoch = recordEpoch_;
         answer = engine_->answer(data, n);
         if (!answer.empty() && fault_.kind != Fault::Kind::None) {
             fault = fault_;
             fault.remaining = -1;
             if (fault_.remaining > 0 && --fault_.remaining == 0) fault_ = Fault{};
-            record_[index].fault = describeFault(fault);
+            record_.back().fault = describeFault(fault);
         }
-    }
-
-    // The pieces to send, each after its pause.
-    struct Piece {
-        std::vector<std::uint8_t> bytes;
-        int pauseMs;
-    };
-    std::vector<Piece> pieces;
-    switch (answer.empty() ? Fault::Kind::Silent : fault.kind) {
-        case Fault::Kind::None:
-            pieces.push_back({answer, 0});
-            break;
-        case Fault::Kind::Silent:
-            break;
-        case Fault::Kind::Late:
-            pieces.push_back({answer, fault.first});
-            break;
-        case Fault::Kind::Split: {
-            auto cut = answer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                            static_cast<std::size_t>(fault.first), answer.size()));
-            pieces.push_back({{answer.begin(), cut}, 0});
-            if (cut != answer.end()) pieces.push_back({{cut, answer.end()}, fault.pauseMs});
-            break;
-        }
-        case Fault::Kind::Extra:
-            answer.insert(answer.end(), static_cast<std::size_t>(fault.first), kExtraByte);
-            pieces.push_back({answer, 0});
-            break;
-        case Fault::Kind::Truncate: {
-            std::size_t cut =
-                std::min<std::size_t>(static_cast<std::size_t>(fault.first), answer.size());
-            if (cut < answer.size()) pieces.push_back({{answer.begin(), answer.end() - cut}, 0});
-            break;
-        }
-        case Fault::Kind::Garbage: {
-            std::vector<std::uint8_t> noise(static_cast<std::size_t>(fault.first));
-            std::lock_guard<std::mutex> lock(mutex_);
+        delivery->fault = record_.back().fault;
+        if (!answer.empty() && fault.kind == Fault::Kind::Garbage) {
+            noise.resize(static_cast<std::size_t>(fault.first));
             for (auto& b : noise) {
                 // xorshift: noise that differs from answer to answer, but reproducibly
                 noise_ ^= noise_ << 13;
@@ -317,43 +367,105 @@ void Instance::serve(const std::uint8_t* data, std::size_t n,
                 noise_ ^= noise_ << 5;
                 b = static_cast<std::uint8_t>(noise_ >> 24);
             }
-            if (!noise.empty()) pieces.push_back({noise, 0});
+        }
+    }
+    delivery->request.assign(data, data + n);
+
+    // The pieces, each with the pause before it.
+    std::vector<std::pair<std::vector<std::uint8_t>, int>> cut;
+    switch (answer.empty() ? Fault::Kind::Silent : fault.kind) {
+        case Fault::Kind::None:
+            cut.push_back({answer, 0});
+            break;
+        case Fault::Kind::Silent:
+            break;
+        case Fault::Kind::Late:
+            cut.push_back({answer, fault.first});
+            break;
+        case Fault::Kind::Split: {
+            auto at = answer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                           static_cast<std::size_t>(fault.first), answer.size()));
+            cut.push_back({{answer.begin(), at}, 0});
+            if (at != answer.end()) cut.push_back({{at, answer.end()}, fault.pauseMs});
             break;
         }
+        case Fault::Kind::Extra:
+            answer.insert(answer.end(), static_cast<std::size_t>(fault.first), kExtraByte);
+            cut.push_back({answer, 0});
+            break;
+        case Fault::Kind::Truncate: {
+            std::size_t drop =
+                std::min<std::size_t>(static_cast<std::size_t>(fault.first), answer.size());
+            if (drop < answer.size()) cut.push_back({{answer.begin(), answer.end() - drop}, 0});
+            break;
+        }
+        case Fault::Kind::Garbage:
+            if (!noise.empty()) cut.push_back({noise, 0});
+            break;
+        case Fault::Kind::Dribble:
+            for (std::size_t i = 0; i < answer.size(); ++i) {
+                cut.push_back({{answer[i]}, i == 0 ? 0 : fault.first});
+            }
+            break;
     }
+    if (cut.empty()) {
+        finish(*delivery);
+        return {};
+    }
+    std::vector<Piece> pieces;
+    Clock::time_point due = now;
+    for (auto& [bytes, pauseMs] : cut) {
+        due += std::chrono::milliseconds(pauseMs);
+        Piece p;
+        p.bytes = std::move(bytes);
+        p.due = due;
+        p.delivery = delivery;
+        pieces.push_back(std::move(p));
+    }
+    pieces.back().last = true;
+    return pieces;
+}
 
-    // The record is made final before the last piece goes out, so that a client that has
-    // the whole answer finds it in the record.
-    std::vector<std::uint8_t> sent;
-    auto finish = [&](const std::vector<std::uint8_t>& bytes) {
+void Instance::finish(const Delivery& delivery) {
+    Exchange copy;
+    {
         std::lock_guard<std::mutex> lock(mutex_);
-        Exchange copy;
-        Exchange* e = &copy;
-        if (epoch == recordEpoch_ && index < record_.size()) {
-            e = &record_[index];
-        } else {
-            copy.request.assign(data, data + n);
-            copy.fault = describeFault(fault);
+        Exchange* e = nullptr;
+        if (!record_.empty() && delivery.number >= record_.front().number) {
+            std::size_t i = static_cast<std::size_t>(delivery.number - record_.front().number);
+            if (i < record_.size() && record_[i].number == delivery.number) e = &record_[i];
         }
-        e->sent = bytes;
-        e->answered = !bytes.empty();
-        e->done = true;
-        if (observer_) observer_(*e);
-    };
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].pauseMs > 0 && !pause(pieces[i].pauseMs)) break;  // stopping
-        bool last = i + 1 == pieces.size();
-        if (last) {
-            std::vector<std::uint8_t> all = sent;
-            all.insert(all.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
-            finish(all);
+        if (e != nullptr) {
+            e->sent = delivery.sent;
+            e->answered = !delivery.sent.empty();
+            e->done = true;
+            copy = *e;
+        } else {  // cleared from the record meanwhile
+            copy.request = delivery.request;
+            copy.fault = delivery.fault;
+            copy.number = delivery.number;
+            copy.sent = delivery.sent;
+            copy.answered = !delivery.sent.empty();
+            copy.done = true;
         }
-        if (send(pieces[i].bytes.data(), pieces[i].bytes.size())) {
-            sent.insert(sent.end(), pieces[i].bytes.begin(), pieces[i].bytes.end());
-        }
-        if (last) return;
     }
-    finish(sent);
+    std::lock_guard<std::mutex> lock(observerMutex_);
+    if (observer_) observer_(copy);
+}
+
+void Instance::serve(const std::uint8_t* data, std::size_t n,
+                     const std::function<bool(const std::uint8_t*, std::size_t)>& send) {
+    std::vector<Piece> pieces = take(data, n, Clock::now());
+    for (Piece& p : pieces) {
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(p.due - Clock::now()).count();
+        if (wait > 0 && !pause(static_cast<int>(wait))) {  // stopping
+            finish(*p.delivery);
+            return;
+        }
+        p.delivery->sent.insert(p.delivery->sent.end(), p.bytes.begin(), p.bytes.end());
+        if (p.last) finish(*p.delivery);
+        send(p.bytes.data(), p.bytes.size());
+    }
 }
 
 void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
@@ -362,7 +474,151 @@ void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
     e.request = bytes;
     e.done = true;
     e.fault = "none";
+    e.number = nextNumber_++;
     record_.push_back(std::move(e));
+}
+
+// ---- byte streams: TCP connections and the pty master ----
+
+struct Instance::Stream {
+    int fd = -1;
+    bool socket = true;  // send and recv; else write and read (a pty master)
+    std::vector<std::uint8_t> input;
+    std::deque<Piece> output;
+    std::size_t offset = 0;  // bytes of the first piece already written
+    std::size_t queued = 0;  // bytes of output not yet written
+    bool blocked = false;    // the last write found no room
+
+    // What to wait for, and how long at most (-1: nothing timed).
+    short events(Clock::time_point now) const {
+        short e = queued < kMaxQueuedAnswers ? POLLIN : 0;
+        if (!output.empty() && (offset > 0 || output.front().due <= now)) e |= POLLOUT;
+        return e;
+    }
+    int timeoutMs(Clock::time_point now) const {
+        if (output.empty() || offset > 0) return -1;
+        auto due = output.front().due;
+        if (due <= now) return blocked ? -1 : 0;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
+};
+
+bool Instance::readStream(Stream& s) {
+    std::uint8_t buffer[16384];
+    ssize_t r =
+        s.socket ? ::recv(s.fd, buffer, sizeof buffer, 0) : ::read(s.fd, buffer, sizeof buffer);
+    if (r == 0) return false;
+    if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    s.input.insert(s.input.end(), buffer, buffer + r);
+    const Clock::time_point now = Clock::now();
+    std::size_t used = 0;
+    while (used < s.input.size() && !stopping()) {
+        std::size_t len = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            len = engine_->requestLength(s.input.data() + used, s.input.size() - used);
+        }
+        if (len == 0 || len > s.input.size() - used) break;
+        for (Piece& p : take(s.input.data() + used, len, now)) {
+            s.queued += p.bytes.size();
+            s.output.push_back(std::move(p));
+        }
+        used += len;
+    }
+    s.input.erase(s.input.begin(), s.input.begin() + static_cast<std::ptrdiff_t>(used));
+    if (s.input.size() > kMaxPendingStream) {
+        recordUnanswered(s.input);
+        s.input.clear();
+        return !s.socket;  // a connection is dropped; a serial line just goes on
+    }
+    return true;
+}
+
+bool Instance::writeStream(Stream& s, Clock::time_point now) {
+    s.blocked = false;
+    while (!s.output.empty()) {
+        Piece& p = s.output.front();
+        if (s.offset == 0) {
+            if (p.due > now) return true;
+            p.delivery->sent.insert(p.delivery->sent.end(), p.bytes.begin(), p.bytes.end());
+            if (p.last) finish(*p.delivery);
+        }
+        const std::uint8_t* from = p.bytes.data() + s.offset;
+        std::size_t n = p.bytes.size() - s.offset;
+        ssize_t r = s.socket ? ::send(s.fd, from, n, MSG_NOSIGNAL) : ::write(s.fd, from, n);
+        if (r > 0) {
+            s.offset += static_cast<std::size_t>(r);
+            s.queued -= static_cast<std::size_t>(r);
+            if (s.offset == p.bytes.size()) {
+                s.output.pop_front();
+                s.offset = 0;
+            }
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            s.blocked = true;
+            return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+void Instance::dropStream(Stream& s) {
+    if (!s.input.empty()) recordUnanswered(s.input);
+    s.input.clear();
+    for (std::size_t i = 0; i < s.output.size(); ++i) {
+        const Piece& p = s.output[i];
+        bool started = i == 0 && s.offset > 0;
+        if (p.last && !started) finish(*p.delivery);
+    }
+    s.output.clear();
+    s.offset = 0;
+    s.queued = 0;
+    s.blocked = false;
+}
+
+void Instance::servePty() {
+    Stream s;
+    s.fd = socket_;
+    s.socket = false;
+    bool hungUp = true;  // no slave open, as far as is known
+    for (;;) {
+        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {socket_, 0, 0}};
+        if (hungUp) {
+            // Only the stop is waited for; then the master is asked whether a slave is open.
+            int r = ::poll(fds, 1, kHangupPollMs);
+            if (r < 0 && errno != EINTR) return;
+            if (r > 0) return;
+            pollfd m{socket_, POLLIN, 0};
+            if (::poll(&m, 1, 0) < 0) continue;
+            if ((m.revents & POLLHUP) != 0 && (m.revents & POLLIN) == 0) continue;
+            hungUp = false;
+        }
+        Clock::time_point now = Clock::now();
+        fds[1].events = s.events(now);
+        if (::poll(fds, 2, s.timeoutMs(now)) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents != 0) return;
+        const short got = fds[1].revents;
+        bool gone = false;
+        if ((got & POLLIN) != 0) {
+            gone = !readStream(s);
+        } else if ((got & (POLLHUP | POLLERR)) != 0) {
+            gone = true;
+        }
+        if (!gone) gone = !writeStream(s, Clock::now());
+        if (gone) {
+            // The host closed its port: a request cut short is recorded, answers still
+            // queued are dropped (the next opener must not read them), and serving goes
+            // on once a slave is open again.
+            dropStream(s);
+            hungUp = true;
+        }
+    }
 }
 
 void Instance::serveUdp() {

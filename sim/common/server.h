@@ -1,12 +1,19 @@
-// Simulator instances: one engine behind one transport on a loopback port, with the
-// request record and the transport-level faults.
+// Simulator instances: one engine behind one transport (a loopback port or a
+// pseudo-terminal), with the request record and the transport-level faults.
 //
-// An instance binds 127.0.0.1:<port> (port 0 picks a free one; port() reports it) and
-// serves on a thread of its own:
+// A network instance binds 127.0.0.1:<port> (port 0 picks a free one; port() reports it);
+// a serial instance creates a pseudo-terminal (ptyPath() names its slave, the device a host
+// opens as its COM port). Each serves on a thread of its own:
 //   UDP  every datagram is one request; the answer goes back to its sender.
 //   TCP  connections are accepted (several at a time); Engine::requestLength cuts requests
 //        from each connection's byte stream, and answers go back on that connection.
-// A pseudo-terminal transport for the serial families will join TransportKind later.
+//   PTY  the master side, in raw mode, is one byte stream cut by Engine::requestLength as
+//        over TCP (a serial engine returns the length of one frame up to its terminator).
+//        The host may close and reopen the slave at any time: the instance keeps serving,
+//        and bytes of a request cut short by the close are recorded without answer. While
+//        no slave is open the master is looked at every 20 ms (it reports a hang-up at
+//        once, so waiting on it would spin). Answers are written without blocking: a host
+//        that does not read only delays its own answers.
 //
 // Every request is recorded when it arrives (its bytes, in order of arrival), together with
 // what was sent back once the answer has gone out, so a test can check that a fault fired.
@@ -23,6 +30,8 @@
 //   extra <n>                   append <n> bytes 0xEE to the answer
 //   truncate <n>                drop the last <n> bytes of the answer (all of it: no answer)
 //   garbage <n>                 send <n> bytes of noise instead of the answer
+//   dribble <ms>                send the answer one byte at a time, <ms> milliseconds
+//                               between bytes (over UDP: one datagram per byte)
 // Each but "none" may end with a limit:
 //   once                        only the next answer
 //   times <k>                   the next <k> answers (k >= 1)
@@ -31,6 +40,7 @@
 // after any protocol-level fault of the engine.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,12 +54,12 @@
 
 namespace sim {
 
-enum class TransportKind { Udp, Tcp };
+enum class TransportKind { Udp, Tcp, Pty };
 
 struct Fault {
-    enum class Kind { None, Silent, Late, Split, Extra, Truncate, Garbage };
+    enum class Kind { None, Silent, Late, Split, Extra, Truncate, Garbage, Dribble };
     Kind kind = Kind::None;
-    int first = 0;       // late: ms; split: first bytes; extra, truncate, garbage: n
+    int first = 0;       // late, dribble: ms; split: first bytes; extra, truncate, garbage: n
     int pauseMs = 0;     // split: the pause between the two pieces
     int remaining = -1;  // answers still to be hit; -1: until cleared
 };
@@ -66,18 +76,28 @@ struct Exchange {
     bool answered = false;           // something was sent
     bool done = false;               // the answer (or the decision not to answer) is final
     std::string fault;               // the transport fault applied, "none" if none
+    std::uint64_t number = 0;        // counts every request of the instance's life, from 1
 };
 
 class Instance {
 public:
-    // Binds and starts serving. On failure returns null and sets `error`.
+    using Clock = std::chrono::steady_clock;
+
+    // Binds and starts serving. On failure returns null and sets `error`. A Pty kind
+    // creates a pseudo-terminal as startPty does, without a link.
     static std::unique_ptr<Instance> start(std::unique_ptr<Engine> engine, TransportKind kind,
                                            std::uint16_t port, std::string& error);
+    // Creates a pseudo-terminal and serves its master side. With a `link` path, a symbolic
+    // link there points at the slave (an existing link is replaced) and is removed again
+    // when the instance stops, if it still points there.
+    static std::unique_ptr<Instance> startPty(std::unique_ptr<Engine> engine,
+                                              const std::string& link, std::string& error);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return port_; }             // 0 for a pseudo-terminal
+    const std::string& ptyPath() const { return ptyPath_; }  // "" for a network instance
     TransportKind kind() const { return kind_; }
 
     void setFault(const Fault& fault);
@@ -97,9 +117,33 @@ public:
     void stop();
 
 private:
+    // An answer on its way out. The record entry is made final when the last piece starts
+    // to go out, so that a client that has the whole answer finds it in the record.
+    struct Delivery {
+        std::uint64_t number = 0;
+        std::vector<std::uint8_t> request;  // for the observer, should the entry have gone
+        std::string fault;
+        std::vector<std::uint8_t> sent;
+    };
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        Clock::time_point due;  // not sent before
+        std::shared_ptr<Delivery> delivery;
+        bool last = false;  // the delivery's last piece
+    };
+    struct Stream;  // one byte stream being served (a TCP connection, a pty master)
+
     Instance(std::unique_ptr<Engine> engine, TransportKind kind);
+    bool startThread(std::string& error);
     void serveUdp();
     void serveTcp();
+    void servePty();
+    // Records the request, asks the engine and applies the fault: the pieces to send, each
+    // with the time it may go. No pieces when nothing is to be sent (the record is then
+    // already final).
+    std::vector<Piece> take(const std::uint8_t* data, std::size_t n, Clock::time_point now);
+    // Makes the record entry of a delivery final, with what was sent.
+    void finish(const Delivery& delivery);
     // Records the request, asks the engine, applies the fault and sends through `send`.
     void serve(const std::uint8_t* data, std::size_t n,
                const std::function<bool(const std::uint8_t*, std::size_t)>& send);
@@ -107,20 +151,32 @@ private:
     void recordUnanswered(const std::vector<std::uint8_t>& bytes);
     // Waits ms milliseconds or until stop; false when stopping.
     bool pause(int ms);
+    bool stopping();
+
+    // The stream helpers: read what waits and serve the requests it completes (false when
+    // the peer has gone); write what is due without blocking (false when the peer has gone);
+    // forget the stream's bytes, making its undelivered answers final as they stand.
+    bool readStream(Stream& s);
+    bool writeStream(Stream& s, Clock::time_point now);
+    void dropStream(Stream& s);
 
     std::unique_ptr<Engine> engine_;
     TransportKind kind_;
-    int socket_ = -1;
+    int socket_ = -1;  // the UDP or listening TCP socket, or the pty master
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::uint16_t port_ = 0;
+    std::string ptyPath_;
+    std::string link_;
 
-    mutable std::mutex mutex_;  // engine, fault, record, observer
+    mutable std::mutex mutex_;  // engine, fault, record
     Fault fault_;
     std::vector<Exchange> record_;
-    std::uint64_t recordEpoch_ = 0;  // bumped by clearRecord, so late answers land nowhere
-    std::function<void(const Exchange&)> observer_;
+    std::uint64_t nextNumber_ = 1;
     std::uint32_t noise_ = 0x2545F491u;
+
+    std::mutex observerMutex_;  // held while the observer runs, never with mutex_
+    std::function<void(const Exchange&)> observer_;
 
     std::mutex stopMutex_;
     std::condition_variable stopCv_;

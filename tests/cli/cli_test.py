@@ -416,6 +416,61 @@ class SimulatorStops(unittest.TestCase):
         control.stop()
 
 
+class SimulatorPty(unittest.TestCase):
+    MC_3E = ["--family", "mc", "--frame", "3e", "--code", "binary"]
+
+    def test_pty_prints_the_com_setting_answers_on_the_slave_and_removes_its_link(self):
+        import select
+        import signal
+        import tty
+        folder = tempfile.mkdtemp()
+        link = os.path.join(folder, "com20")
+        try:
+            proc = subprocess.Popen([SIM, *self.MC_3E, "--pty", "--com", "3", "--link", link],
+                                    stdout=subprocess.PIPE, text=True)
+            try:
+                line = proc.stdout.readline()
+                m = re.fullmatch(r"ready pty=(/dev/pts/\d+) PLCWIRE_COM3=(\S+)\n", line)
+                self.assertIsNotNone(m, line)
+                self.assertEqual(m.group(1), m.group(2))
+                self.assertEqual(os.readlink(link), m.group(1))
+                fd = os.open(m.group(1), os.O_RDWR | os.O_NOCTTY)
+                try:
+                    tty.setraw(fd)
+                    os.write(fd, bytes.fromhex("500000FFFF03000C00140001040000640000A80100"))
+                    answer = b""
+                    while len(answer) < 13:
+                        if not select.select([fd], [], [], 3)[0]:
+                            break
+                        answer += os.read(fd, 64)
+                    self.assertEqual(answer.hex().upper(), "D00000FFFF030004000000" + "0000")
+                finally:
+                    os.close(fd)
+            finally:
+                proc.send_signal(signal.SIGTERM)
+                proc.wait(timeout=10)
+                proc.stdout.close()
+            self.assertEqual(proc.returncode, 0)
+            self.assertFalse(os.path.lexists(link))
+        finally:
+            shutil.rmtree(folder)
+
+    def test_misplaced_pty_flags_exit_2(self):
+        cases = [
+            (self.MC_3E + ["--pty", "--udp"], "one of --udp, --tcp and --pty"),
+            (self.MC_3E + ["--pty", "--port", "0"], "--port belongs to --udp and --tcp"),
+            (self.MC_3E + ["--tcp", "--com", "3"], "--com and --link belong to --pty"),
+            (self.MC_3E + ["--udp", "--link", "/tmp/x"], "--com and --link belong to --pty"),
+            (self.MC_3E + ["--pty", "--com", "0"], "--com needs a port number from 1 to 256"),
+            (self.MC_3E + ["--pty", "--com", "x"], "--com needs a port number from 1 to 256"),
+            (["--control", "0", "--pty"], "--control takes no other flags"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                p = subprocess.run([SIM, *args], capture_output=True, text=True, timeout=10)
+                self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+                self.assertIn(words, p.stderr)
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit("usage: cli_test.py PLCWIRE PLCWIRE_SIM [unittest options]")

@@ -3,10 +3,13 @@
 #include "common/control.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,6 +106,11 @@ TEST_F(ControlTest, UnknownCommandsAndOptionsAreErrors) {
         "fault ID silent twice",
         "fault ID silent times 0",
         "fault ID none once",
+        "fault ID dribble",
+        "new mc 3e binary pty 5000",
+        "new mc 3e binary pty link",
+        "new mc 3e binary pty link /tmp/a /tmp/b",
+        "new mc 3e binary pty link /dev/null",
         "set ID",
         "set ID bogus",
         "set ID endcode",
@@ -276,6 +284,46 @@ TEST_F(ControlTest, EngineWordsPassThroughSetAndMem) {
     Bytes a = peer.receiveOnce(3000);
     ASSERT_EQ(a.size(), 20u);
     EXPECT_EQ(a[9] | (a[10] << 8), 0xC059);
+}
+
+TEST_F(ControlTest, PtyInstanceAnswersOnItsSlaveAndLinkUntilClosed) {
+    char dir[] = "/tmp/plcwire-pty-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/com20";
+    std::vector<std::string> w = sim::splitWords(run("new mc 3e binary pty link " + link));
+    ASSERT_EQ(w.size(), 3u);
+    ASSERT_EQ(w[0], "ok");
+    const std::string id = w[1], path = w[2];
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), path);
+    ASSERT_EQ(run("mem " + id + " write D 100 0x1234 0xABCD"), "ok");
+
+    int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY);  // as a COM port wired to the link
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    ASSERT_EQ(run("fault " + id + " dribble 5 once"), "ok");
+    EXPECT_EQ(run("fault " + id), "ok dribble 5 times 1");
+    ASSERT_EQ(::write(fd, kRead.data(), kRead.size()), ssize_t(kRead.size()));
+    Bytes got;
+    std::uint8_t buf[64];
+    for (pollfd p{fd, POLLIN, 0}; got.size() < kReadAnswer.size() && ::poll(&p, 1, 3000) == 1;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r <= 0) break;
+        got.insert(got.end(), buf, buf + r);
+    }
+    ::close(fd);
+    EXPECT_EQ(sim::toHex(got), sim::toHex(kReadAnswer));
+    EXPECT_EQ(run("frames " + id), "ok 1 " + sim::toHex(kRead));
+    EXPECT_EQ(run("faults " + id), "ok 1 dribble_5");
+
+    EXPECT_EQ(run("close " + id), "ok");
+    struct stat st {};
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);  // the link went with the instance
+    ::rmdir(dir);
 }
 
 TEST(ControlServer, ServesLinesOverTcpAndStops) {
