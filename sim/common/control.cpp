@@ -121,8 +121,8 @@ std::string Controller::execute(const std::string& line) {
         return "ok " + std::to_string(id) + " " + where;
     }
 
-    static const char* const kInstanceCommands[] = {"fault",   "set",    "mem",   "frames",
-                                                    "answers", "faults", "clear", "close"};
+    static const char* const kInstanceCommands[] = {"fault",  "set",   "mem",   "frames", "answers",
+                                                    "faults", "clear", "close", "record"};
     bool known = false;
     for (const char* c : kInstanceCommands) known = known || cmd == c;
     if (!known) return "error unknown command '" + cmd + "'";
@@ -147,6 +147,22 @@ std::string Controller::execute(const std::string& line) {
             return "error engine gave '" + reply + "'";
         }
         return reply;
+    }
+    if (cmd == "record") {
+        if (w.size() == 2) {
+            return "ok " + std::to_string(inst->seen()) + " " +
+                   std::to_string(inst->exchanges().size()) + " " +
+                   std::to_string(inst->recordLimit());
+        }
+        std::uint32_t limit = 0;
+        if (w[2] != "limit") return "error unexpected '" + w[2] + "'";
+        if (w.size() != 4 || !parseDecimal(w[3], limit) || limit < 1 ||
+            limit > Instance::kMaxRecordLimit) {
+            return "error record limit needs a count from 1 to " +
+                   std::to_string(Instance::kMaxRecordLimit);
+        }
+        inst->setRecordLimit(limit);
+        return "ok";
     }
     if (w.size() != 2) return "error " + cmd + " takes only the instance id";
     if (cmd == "frames") {

@@ -40,14 +40,21 @@
 //        sim/fins/hostlink_engine.h, sim/fa3/fa3_engine.h and sim/kv/kv_engine.h.
 //   frames <id>                           -> ok <count> <hex>...
 //        The requests received since the start or the last clear, in order, each as
-//        upper-case hexadecimal without separators.
+//        upper-case hexadecimal without separators; only the latest ones when there were
+//        more than the record's limit (see record).
 //   answers <id>                          -> ok <count> <answer>...
 //        For each recorded request what went back: its bytes in hexadecimal, "-" when
 //        nothing was sent, "?" while a late or split answer is still under way.
 //   faults <id>                           -> ok <count> <fault>...
 //        For each recorded request the transport fault applied, with spaces as "_"
 //        ("none", "late_800", "split_5_200").
-//   clear <id>                            -> ok             (empties the record)
+//   clear <id>                            -> ok             (empties the record, count 0)
+//   record <id>                           -> ok <seen> <kept> <limit>
+//        The requests seen since the start or the last clear, how many of the latest the
+//        record holds (what frames, answers and faults list), and how many it may hold.
+//   record <id> limit <n>                 -> ok
+//        Keeps the latest <n> requests (1 to 1000000; 4096 at the start), dropping the
+//        oldest beyond it at once.
 //   close <id>                            -> ok             (stops the instance; a pty
 //                                                              and its link go away)
 //   quit                                  -> ok, then the connection is closed

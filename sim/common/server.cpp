@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "common/text.h"
 
@@ -49,25 +51,6 @@ constexpr FaultName kFaultNames[] = {
 
 void setNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-}
-
-// Sends all bytes on a (non-blocking) socket, waiting for room when the system has none.
-bool sendAll(int fd, const std::uint8_t* data, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::send(fd, data + done, n - done, MSG_NOSIGNAL);
-        if (r > 0) {
-            done += static_cast<std::size_t>(r);
-            continue;
-        }
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0) return false;
-            continue;
-        }
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -167,7 +150,9 @@ std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, Transp
         error = "bind 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
         return nullptr;
     }
-    if (kind == TransportKind::Tcp && ::listen(fd, 16) != 0) {
+    // A backlog as deep as the system allows: a connect that finds the queue full has its SYN
+    // dropped and retried only after a second.
+    if (kind == TransportKind::Tcp && ::listen(fd, SOMAXCONN) != 0) {
         error = std::string("listen: ") + std::strerror(errno);
         return nullptr;
     }
@@ -266,7 +251,6 @@ void Instance::stop() {
         if (stopping_ && !thread_.joinable()) return;
         stopping_ = true;
     }
-    stopCv_.notify_all();
     if (wakeWrite_ >= 0) {
         char c = 'x';
         ssize_t r = ::write(wakeWrite_, &c, 1);
@@ -285,12 +269,6 @@ void Instance::stop() {
         }
         link_.clear();
     }
-}
-
-bool Instance::pause(int ms) {
-    std::unique_lock<std::mutex> lock(stopMutex_);
-    stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
-    return !stopping_;
 }
 
 bool Instance::stopping() {
@@ -324,6 +302,29 @@ std::vector<Exchange> Instance::exchanges() const {
 void Instance::clearRecord() {
     std::lock_guard<std::mutex> lock(mutex_);
     record_.clear();
+    seen_ = 0;
+}
+
+std::uint64_t Instance::seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+std::size_t Instance::recordLimit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recordLimit_;
+}
+
+void Instance::setRecordLimit(std::size_t limit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordLimit_ = std::clamp<std::size_t>(limit, 1, kMaxRecordLimit);
+    while (record_.size() > recordLimit_) record_.pop_front();
+}
+
+void Instance::keep(Exchange&& e) {
+    ++seen_;
+    record_.push_back(std::move(e));
+    while (record_.size() > recordLimit_) record_.pop_front();
 }
 
 std::string Instance::control(const std::vector<std::string>& words) {
@@ -349,15 +350,15 @@ std::vector<Instance::Piece> Instance::take(const std::uint8_t* data, std::size_
         e.fault = "none";
         e.number = nextNumber_++;
         delivery->number = e.number;
-        record_.push_back(std::move(e));
         answer = engine_->answer(data, n);
         if (!answer.empty() && fault_.kind != Fault::Kind::None) {
             fault = fault_;
             fault.remaining = -1;
             if (fault_.remaining > 0 && --fault_.remaining == 0) fault_ = Fault{};
-            record_.back().fault = describeFault(fault);
+            e.fault = describeFault(fault);
         }
-        delivery->fault = record_.back().fault;
+        delivery->fault = e.fault;
+        keep(std::move(e));
         if (!answer.empty() && fault.kind == Fault::Kind::Garbage) {
             noise.resize(static_cast<std::size_t>(fault.first));
             for (auto& b : noise) {
@@ -453,21 +454,6 @@ void Instance::finish(const Delivery& delivery) {
     if (observer_) observer_(copy);
 }
 
-void Instance::serve(const std::uint8_t* data, std::size_t n,
-                     const std::function<bool(const std::uint8_t*, std::size_t)>& send) {
-    std::vector<Piece> pieces = take(data, n, Clock::now());
-    for (Piece& p : pieces) {
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(p.due - Clock::now()).count();
-        if (wait > 0 && !pause(static_cast<int>(wait))) {  // stopping
-            finish(*p.delivery);
-            return;
-        }
-        p.delivery->sent.insert(p.delivery->sent.end(), p.bytes.begin(), p.bytes.end());
-        if (p.last) finish(*p.delivery);
-        send(p.bytes.data(), p.bytes.size());
-    }
-}
-
 void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     Exchange e;
@@ -475,7 +461,7 @@ void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
     e.done = true;
     e.fault = "none";
     e.number = nextNumber_++;
-    record_.push_back(std::move(e));
+    keep(std::move(e));
 }
 
 // ---- byte streams: TCP connections and the pty master ----
@@ -488,10 +474,11 @@ struct Instance::Stream {
     std::size_t offset = 0;  // bytes of the first piece already written
     std::size_t queued = 0;  // bytes of output not yet written
     bool blocked = false;    // the last write found no room
+    bool waiting = false;    // whole requests wait in input for the answers before them to go
 
     // What to wait for, and how long at most (-1: nothing timed).
     short events(Clock::time_point now) const {
-        short e = queued < kMaxQueuedAnswers ? POLLIN : 0;
+        short e = queued < kMaxQueuedAnswers && !waiting ? POLLIN : 0;
         if (!output.empty() && (offset > 0 || output.front().due <= now)) e |= POLLOUT;
         return e;
     }
@@ -510,9 +497,18 @@ bool Instance::readStream(Stream& s) {
     if (r == 0) return false;
     if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     s.input.insert(s.input.end(), buffer, buffer + r);
+    return cutStream(s);
+}
+
+bool Instance::cutStream(Stream& s) {
     const Clock::time_point now = Clock::now();
     std::size_t used = 0;
+    s.waiting = false;
     while (used < s.input.size() && !stopping()) {
+        if (s.queued >= kMaxQueuedAnswers) {
+            s.waiting = true;  // the rest is cut once the answers before it have gone
+            break;
+        }
         std::size_t len = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -526,12 +522,25 @@ bool Instance::readStream(Stream& s) {
         used += len;
     }
     s.input.erase(s.input.begin(), s.input.begin() + static_cast<std::ptrdiff_t>(used));
-    if (s.input.size() > kMaxPendingStream) {
+    if (!s.waiting && s.input.size() > kMaxPendingStream) {
         recordUnanswered(s.input);
         s.input.clear();
         return !s.socket;  // a connection is dropped; a serial line just goes on
     }
     return true;
+}
+
+bool Instance::serviceStream(Stream& s, short got) {
+    if ((got & POLLIN) != 0) {
+        if (!readStream(s)) return false;
+    } else if ((got & (POLLHUP | POLLERR)) != 0) {
+        return false;
+    }
+    for (;;) {
+        if (!writeStream(s, Clock::now())) return false;
+        if (!s.waiting || s.queued >= kMaxQueuedAnswers) return true;
+        if (!cutStream(s)) return false;
+    }
 }
 
 bool Instance::writeStream(Stream& s, Clock::time_point now) {
@@ -577,6 +586,7 @@ void Instance::dropStream(Stream& s) {
     s.offset = 0;
     s.queued = 0;
     s.blocked = false;
+    s.waiting = false;
 }
 
 void Instance::servePty() {
@@ -603,15 +613,7 @@ void Instance::servePty() {
             return;
         }
         if (fds[0].revents != 0) return;
-        const short got = fds[1].revents;
-        bool gone = false;
-        if ((got & POLLIN) != 0) {
-            gone = !readStream(s);
-        } else if ((got & (POLLHUP | POLLERR)) != 0) {
-            gone = true;
-        }
-        if (!gone) gone = !writeStream(s, Clock::now());
-        if (gone) {
+        if (!serviceStream(s, fds[1].revents)) {
             // The host closed its port: a request cut short is recorded, answers still
             // queued are dropped (the next opener must not read them), and serving goes
             // on once a slave is open again.
@@ -622,96 +624,102 @@ void Instance::servePty() {
 }
 
 void Instance::serveUdp() {
+    // Pieces held back by a fault wait here by time, each with its receiver; the others go
+    // out at once.
+    struct Held {
+        Piece piece;
+        sockaddr_in peer;
+    };
+    std::multimap<Clock::time_point, Held> held;
+    auto sendPiece = [this](Piece& p, const sockaddr_in& peer) {
+        p.delivery->sent.insert(p.delivery->sent.end(), p.bytes.begin(), p.bytes.end());
+        if (p.last) finish(*p.delivery);
+        ssize_t r = ::sendto(socket_, p.bytes.data(), p.bytes.size(), MSG_DONTWAIT,
+                             reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        (void)r;  // a datagram the system cannot take is lost, as on a network
+    };
     std::vector<std::uint8_t> buffer(65536);
     for (;;) {
+        int timeout = -1;
+        if (!held.empty()) {
+            timeout = static_cast<int>(std::max<long long>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - Clock::now())
+                       .count()));
+        }
         pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {socket_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[0].revents != 0) return;
-        if ((fds[1].revents & POLLIN) == 0) continue;
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        ssize_t r = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
-                               reinterpret_cast<sockaddr*>(&peer), &len);
-        if (r <= 0) continue;
-        serve(buffer.data(), static_cast<std::size_t>(r),
-              [this, peer](const std::uint8_t* p, std::size_t n) {
-                  return ::sendto(socket_, p, n, 0, reinterpret_cast<const sockaddr*>(&peer),
-                                  sizeof peer) == static_cast<ssize_t>(n);
-              });
+        for (int i = 0; i < 64 && (fds[1].revents & POLLIN) != 0; ++i) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            ssize_t r = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&peer), &len);
+            if (r < 0) break;
+            if (r == 0) continue;
+            const Clock::time_point now = Clock::now();
+            bool holding = false;  // a piece of this answer waits: the rest waits behind it
+            for (Piece& p : take(buffer.data(), static_cast<std::size_t>(r), now)) {
+                if (!holding && p.due <= now) {
+                    sendPiece(p, peer);
+                } else {
+                    holding = true;
+                    held.emplace(p.due, Held{std::move(p), peer});
+                }
+            }
+        }
+        for (auto now = Clock::now(); !held.empty() && held.begin()->first <= now;) {
+            sendPiece(held.begin()->second.piece, held.begin()->second.peer);
+            held.erase(held.begin());
+        }
     }
 }
 
 void Instance::serveTcp() {
-    struct Connection {
-        int fd;
-        std::vector<std::uint8_t> pending;
-    };
-    std::vector<Connection> connections;
-    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::unique_ptr<Stream>> connections;
+    std::vector<pollfd> fds;
     for (;;) {
-        std::vector<pollfd> fds;
-        fds.push_back({wakeRead_, POLLIN, 0});
-        fds.push_back({socket_, POLLIN, 0});
-        for (const auto& c : connections) fds.push_back({c.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const Clock::time_point now = Clock::now();
+        fds.assign({{wakeRead_, POLLIN, 0}, {socket_, POLLIN, 0}});
+        int timeout = -1;
+        for (const auto& c : connections) {
+            fds.push_back({c->fd, c->events(now), 0});
+            int t = c->timeoutMs(now);
+            if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents != 0) break;
         const std::size_t polled = connections.size();  // a connection accepted now waits
-        if (fds[1].revents & POLLIN) {
-            int fd = ::accept(socket_, nullptr, nullptr);
-            if (fd >= 0) {
-                setNonBlocking(fd);
+        if ((fds[1].revents & POLLIN) != 0) {
+            for (;;) {  // everything the backlog holds
+                int fd = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) break;
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                connections.push_back({fd, {}});
+                auto c = std::make_unique<Stream>();
+                c->fd = fd;
+                connections.push_back(std::move(c));
             }
         }
         std::vector<std::size_t> dead;
         for (std::size_t i = 0; i < polled; ++i) {
-            if (fds[i + 2].revents == 0) continue;
-            Connection& c = connections[i];
-            ssize_t r = ::recv(c.fd, buffer.data(), buffer.size(), 0);
-            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                if (!c.pending.empty()) recordUnanswered(c.pending);  // a request cut short
-                dead.push_back(i);
-                continue;
-            }
-            if (r < 0) continue;
-            c.pending.insert(c.pending.end(), buffer.data(), buffer.data() + r);
-            auto send = [fd = c.fd](const std::uint8_t* p, std::size_t n) {
-                return sendAll(fd, p, n);
-            };
-            for (;;) {
-                std::size_t len = 0;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    len = engine_->requestLength(c.pending.data(), c.pending.size());
-                }
-                if (len == 0 || len > c.pending.size()) break;
-                std::vector<std::uint8_t> request(c.pending.begin(), c.pending.begin() + len);
-                c.pending.erase(c.pending.begin(), c.pending.begin() + len);
-                serve(request.data(), request.size(), send);
-                {
-                    std::lock_guard<std::mutex> lock(stopMutex_);
-                    if (stopping_) break;
-                }
-            }
-            if (c.pending.size() > kMaxPendingStream) {
-                recordUnanswered(c.pending);
+            Stream& c = *connections[i];
+            if (!serviceStream(c, fds[i + 2].revents)) {
+                dropStream(c);
                 dead.push_back(i);
             }
         }
         for (auto it = dead.rbegin(); it != dead.rend(); ++it) {
-            ::close(connections[*it].fd);
+            ::close(connections[*it]->fd);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*it));
         }
     }
-    for (const auto& c : connections) ::close(c.fd);
+    for (const auto& c : connections) ::close(c->fd);
 }
 
 }  // namespace sim

@@ -4,9 +4,13 @@
 // A network instance binds 127.0.0.1:<port> (port 0 picks a free one; port() reports it);
 // a serial instance creates a pseudo-terminal (ptyPath() names its slave, the device a host
 // opens as its COM port). Each serves on a thread of its own:
-//   UDP  every datagram is one request; the answer goes back to its sender.
+//   UDP  every datagram is one request; the answer goes back to its sender. An answer held
+//        back by a fault holds back no other.
 //   TCP  connections are accepted (several at a time); Engine::requestLength cuts requests
 //        from each connection's byte stream, and answers go back on that connection.
+//        Each connection is served on its own: a client that does not read stops only its
+//        own requests from being read, and an answer held back by a fault (late, split,
+//        dribble) holds back only the answers behind it on the same connection.
 //   PTY  the master side, in raw mode, is one byte stream cut by Engine::requestLength as
 //        over TCP (a serial engine returns the length of one frame up to its terminator).
 //        The host may close and reopen the slave at any time: the instance keeps serving,
@@ -17,6 +21,8 @@
 //
 // Every request is recorded when it arrives (its bytes, in order of arrival), together with
 // what was sent back once the answer has gone out, so a test can check that a fault fired.
+// The record keeps the latest requests only (recordLimit(), 4096 unless set), and counts
+// every request since the start or the last clear (seen()), kept or not.
 // Over TCP, bytes that never make a whole request are recorded as one more frame, without
 // answer, when their connection closes (or when more than 16 KiB pile up, which also ends
 // the connection).
@@ -41,8 +47,8 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -103,9 +109,19 @@ public:
     void setFault(const Fault& fault);
     Fault fault() const;
 
+    static constexpr std::size_t kDefaultRecordLimit = 4096;
+    static constexpr std::size_t kMaxRecordLimit = 1000000;
+
+    // The kept requests, oldest first.
     std::vector<std::vector<std::uint8_t>> frames() const;
     std::vector<Exchange> exchanges() const;
+    // Empties the record and sets the count back to 0; the limit stays.
     void clearRecord();
+    // Requests seen since the start or the last clear, kept or not.
+    std::uint64_t seen() const;
+    std::size_t recordLimit() const;
+    // Keeps at most `limit` requests (1 to kMaxRecordLimit), dropping the oldest at once.
+    void setRecordLimit(std::size_t limit);
 
     // Engine::control, serialised with the serving thread.
     std::string control(const std::vector<std::string>& words);
@@ -144,19 +160,20 @@ private:
     std::vector<Piece> take(const std::uint8_t* data, std::size_t n, Clock::time_point now);
     // Makes the record entry of a delivery final, with what was sent.
     void finish(const Delivery& delivery);
-    // Records the request, asks the engine, applies the fault and sends through `send`.
-    void serve(const std::uint8_t* data, std::size_t n,
-               const std::function<bool(const std::uint8_t*, std::size_t)>& send);
     // Records stream bytes that never made a whole request (nothing is answered).
     void recordUnanswered(const std::vector<std::uint8_t>& bytes);
-    // Waits ms milliseconds or until stop; false when stopping.
-    bool pause(int ms);
+    // Adds to the record, dropping the oldest beyond the limit (mutex_ held).
+    void keep(Exchange&& e);
     bool stopping();
 
-    // The stream helpers: read what waits and serve the requests it completes (false when
-    // the peer has gone); write what is due without blocking (false when the peer has gone);
-    // forget the stream's bytes, making its undelivered answers final as they stand.
+    // The stream helpers, each false when the peer has gone: serve what poll reported
+    // (read, cut, write); read what waits and cut it; cut the whole requests in the input
+    // and take them, while the answers queued stay below a bound; write what is due without
+    // blocking. dropStream forgets the stream's bytes, making its undelivered answers final
+    // as they stand.
+    bool serviceStream(Stream& s, short revents);
     bool readStream(Stream& s);
+    bool cutStream(Stream& s);
     bool writeStream(Stream& s, Clock::time_point now);
     void dropStream(Stream& s);
 
@@ -171,7 +188,9 @@ private:
 
     mutable std::mutex mutex_;  // engine, fault, record
     Fault fault_;
-    std::vector<Exchange> record_;
+    std::deque<Exchange> record_;
+    std::size_t recordLimit_ = kDefaultRecordLimit;
+    std::uint64_t seen_ = 0;
     std::uint64_t nextNumber_ = 1;
     std::uint32_t noise_ = 0x2545F491u;
 
@@ -179,7 +198,6 @@ private:
     std::function<void(const Exchange&)> observer_;
 
     std::mutex stopMutex_;
-    std::condition_variable stopCv_;
     bool stopping_ = false;
     std::thread thread_;
 };
