@@ -209,7 +209,8 @@ std::size_t McSerialEngine::requestLength(const std::uint8_t* d, std::size_t n) 
         return len;
     } else {
         len = asciiRequestLength(d, n);
-        if (len == kInvalid) return restart;
+        // A count too large for any request is refused at once rather than waited for.
+        if (len == kInvalid || (len != 0 && len > kMaxFrame)) return restart;
         if (len == 0) return restart < n ? restart : n > kMaxFrame ? n : 0;
     }
     if (restart < len && restart < n) return restart;
@@ -278,7 +279,7 @@ std::vector<std::uint8_t> McSerialEngine::answer(const std::uint8_t* req, std::s
     bool framed = req[0] == start;
     if (framed && format_ == 4) {
         framed = end >= 3 && req[end - 2] == CR && req[end - 1] == LF;
-        end -= 2;
+        if (framed) end -= 2;
     }
     bool sumOk = true;
     if (framed && sumCheck_) {
@@ -290,7 +291,7 @@ std::vector<std::uint8_t> McSerialEngine::answer(const std::uint8_t* req, std::s
     }
     if (framed && format_ == 3) {
         framed = end >= 2 && req[end - 1] == ETX;
-        --end;
+        if (framed) --end;
     }
     if (!framed) {
         record("garbage");

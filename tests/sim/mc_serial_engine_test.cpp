@@ -2,7 +2,12 @@
 // puts them on the line and the answers a controller gives, in every frame kind and format.
 #include "mc/mc_serial_engine.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <random>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "common/families.h"
+#include "common/server.h"
 #include "common/text.h"
 #include "sim_bytes.h"
 
@@ -25,6 +31,31 @@ Bytes bin(const std::string& hexBytes, const std::string& sum) {
     return b;
 }
 
+// Text with control bytes named in angle brackets: "<STX>00FF0001<ETX>35".
+Bytes line(const std::string& s) {
+    static const std::pair<const char*, std::uint8_t> kNames[] = {
+        {"NUL", 0x00}, {"STX", 0x02}, {"ETX", 0x03}, {"ENQ", 0x05}, {"ACK", 0x06},
+        {"LF", 0x0A},  {"FF", 0x0C},  {"CR", 0x0D},  {"DLE", 0x10}, {"NAK", 0x15}};
+    Bytes out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::size_t close = s.find('>', i);
+        bool named = false;
+        if (s[i] == '<' && close != std::string::npos) {
+            for (const auto& [name, value] : kNames) {
+                if (s.compare(i + 1, close - i - 1, name) == 0) {
+                    out.push_back(value);
+                    i = close;
+                    named = true;
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(named || s[i] != '<') << s;
+        if (!named) out.push_back(static_cast<std::uint8_t>(s[i]));
+    }
+    return out;
+}
+
 std::string show(const Bytes& b) {
     std::string out;
     for (std::uint8_t c : b) {
@@ -37,8 +68,8 @@ std::string show(const Bytes& b) {
     return out;
 }
 
-const Bytes kOpenAscii = text("\x0C");
-const Bytes kOpenLine = text("\x0C\r\n");
+const Bytes kOpenAscii = line("<FF>");
+const Bytes kOpenLine = line("<FF><CR><LF>");
 const Bytes kOpenBinary = bin("10 02 00 00 F8 00 00 FF FF 03 00 00 15 16 00 00 10 03", "24");
 
 struct Serial {
@@ -74,108 +105,64 @@ const Case kCases[] = {
      1,
      true,
      {kD100Values},
-     text("\x05"
-          "00FFQR0D0001000387"),
-     text("\x02"
-          "00FF000100020003"
-          "\x03"
-          "35")},
+     line("<ENQ>00FFQR0D0001000387"),
+     line("<STX>00FF000100020003<ETX>35")},
     {"1C format 2 read",
      McSerialFrame::C1,
      2,
      true,
      {kD100Values},
-     text("\x05"
-          "0000FFQR0D00010003E7"),
-     text("\x02"
-          "0000FF000100020003"
-          "\x03"
-          "95")},
+     line("<ENQ>0000FFQR0D00010003E7"),
+     line("<STX>0000FF000100020003<ETX>95")},
     {"1C format 3 read",
      McSerialFrame::C1,
      3,
      true,
      {kD100Values},
-     text("\x02"
-          "00FFQR0D00010003"
-          "\x03"
-          "8A"),
-     text("\x02"
-          "00FF000100020003"
-          "\x03"
-          "35")},
+     line("<STX>00FFQR0D00010003<ETX>8A"),
+     line("<STX>00FF000100020003<ETX>35")},
     {"1C format 4 read",
      McSerialFrame::C1,
      4,
      true,
      {kD100Values},
-     text("\x05"
-          "00FFQR0D0001000387"
-          "\r\n"),
-     text("\x02"
-          "00FF000100020003"
-          "\x03"
-          "35"
-          "\r\n")},
+     line("<ENQ>00FFQR0D0001000387<CR><LF>"),
+     line("<STX>00FF000100020003<ETX>35<CR><LF>")},
     {"2C format 1 read",
      McSerialFrame::C2,
      1,
      true,
      {kD100Values},
-     text("\x05"
-          "FB00002D*0001000003CC"),
-     text("\x02"
-          "FB0000000100020003"
-          "\x03"
-          "91")},
+     line("<ENQ>FB00002D*0001000003CC"),
+     line("<STX>FB0000000100020003<ETX>91")},
     {"3C format 1 read",
      McSerialFrame::C3,
      1,
      true,
      {kD100Values},
-     text("\x05"
-          "F90000FF0004010000D*000100000302"),
-     text("\x02"
-          "F90000FF00000100020003"
-          "\x03"
-          "74")},
+     line("<ENQ>F90000FF0004010000D*000100000302"),
+     line("<STX>F90000FF00000100020003<ETX>74")},
     {"4C format 1 read",
      McSerialFrame::C4,
      1,
      true,
      {kD100Values},
-     text("\x05"
-          "F80000FF03FF000004010000D*000100000350"),
-     text("\x02"
-          "F80000FF03FF0000000100020003"
-          "\x03"
-          "C2")},
+     line("<ENQ>F80000FF03FF000004010000D*000100000350"),
+     line("<STX>F80000FF03FF0000000100020003<ETX>C2")},
     {"4C format 3 read",
      McSerialFrame::C4,
      3,
      true,
      {kD100Values},
-     text("\x02"
-          "F80000FF03FF000004010000D*0001000003"
-          "\x03"
-          "53"),
-     text("\x02"
-          "F80000FF03FF0000QACK000100020003"
-          "\x03"
-          "E2")},
+     line("<STX>F80000FF03FF000004010000D*0001000003<ETX>53"),
+     line("<STX>F80000FF03FF0000QACK000100020003<ETX>E2")},
     {"4C format 4 read",
      McSerialFrame::C4,
      4,
      true,
      {kD100Values},
-     text("\x05"
-          "F80000FF03FF000004010000D*000100000350"
-          "\r\n"),
-     text("\x02"
-          "F80000FF03FF0000000100020003"
-          "\x03"
-          "C2"
-          "\r\n")},
+     line("<ENQ>F80000FF03FF000004010000D*000100000350<CR><LF>"),
+     line("<STX>F80000FF03FF0000000100020003<ETX>C2<CR><LF>")},
     {"4C format 5 read",
      McSerialFrame::C4,
      5,
@@ -195,36 +182,22 @@ const Case kCases[] = {
      1,
      true,
      {{"write", "D", "100", "0x1234"}, {"write", "W", "1A", "0xABCD"}},
-     text("\x05"
-          "FB000050200D*000100W*00001A81"),
-     text("\x02"
-          "FB00001234ABCD"
-          "\x03"
-          "1F")},
+     line("<ENQ>FB000050200D*000100W*00001A81"),
+     line("<STX>FB00001234ABCD<ETX>1F")},
     {"4C format 4 random read of D100 and W1A",
      McSerialFrame::C4,
      4,
      true,
      {{"write", "D", "100", "0x1234"}, {"write", "W", "1A", "0xABCD"}},
-     text("\x05"
-          "F80000FF03FF0000040300000200D*000100W*00001A04"
-          "\r\n"),
-     text("\x02"
-          "F80000FF03FF00001234ABCD"
-          "\x03"
-          "50"
-          "\r\n")},
+     line("<ENQ>F80000FF03FF0000040300000200D*000100W*00001A04<CR><LF>"),
+     line("<STX>F80000FF03FF00001234ABCD<ETX>50<CR><LF>")},
     {"1C bit read of M100 x3",
      McSerialFrame::C1,
      1,
      true,
      {{"writebits", "M", "100", "1", "0", "1"}},
-     text("\x05"
-          "00FFJR0M0001000389"),
-     text("\x02"
-          "00FF101"
-          "\x03"
-          "81")},
+     line("<ENQ>00FFJR0M0001000389"),
+     line("<STX>00FF101<ETX>81")},
 
     // Writes: positive answers without data, and the memory they leave.
     {"1C set M100 with JW",
@@ -232,10 +205,8 @@ const Case kCases[] = {
      1,
      true,
      {},
-     text("\x05"
-          "00FFJW0M000100011BD"),
-     text("\x06"
-          "00FF"),
+     line("<ENQ>00FFJW0M000100011BD"),
+     line("<ACK>00FF"),
      {"readbits", "M", "99", "3"},
      "ok 0 1 0"},
     {"1C set M100 with BW",
@@ -243,10 +214,8 @@ const Case kCases[] = {
      1,
      true,
      {},
-     text("\x05"
-          "00FFBW0M010001155"),
-     text("\x06"
-          "00FF"),
+     line("<ENQ>00FFBW0M010001155"),
+     line("<ACK>00FF"),
      {"readbits", "M", "100", "1"},
      "ok 1"},
     {"1C format 3 write answered GG",
@@ -254,14 +223,8 @@ const Case kCases[] = {
      3,
      true,
      {},
-     text("\x02"
-          "00FFWW0D0100010005"
-          "\x03"
-          "F8"),
-     text("\x02"
-          "00FFGG"
-          "\x03"
-          "7D"),
+     line("<STX>00FFWW0D0100010005<ETX>F8"),
+     line("<STX>00FFGG<ETX>7D"),
      {"read", "D", "100", "1"},
      "ok 5"},
     {"1C format 2 answer echoes block number 3A",
@@ -269,10 +232,8 @@ const Case kCases[] = {
      2,
      true,
      {},
-     text("\x05"
-          "3A00FFWW0D010001000569"),
-     text("\x06"
-          "3A00FF"),
+     line("<ENQ>3A00FFWW0D010001000569"),
+     line("<ACK>3A00FF"),
      {"read", "D", "100", "1"},
      "ok 5"},
     {"2C format 3 write answered QACK",
@@ -280,14 +241,8 @@ const Case kCases[] = {
      3,
      true,
      {},
-     text("\x02"
-          "FB00004D*00010000010007"
-          "\x03"
-          "96"),
-     text("\x02"
-          "FB0000QACK"
-          "\x03"
-          "6B"),
+     line("<STX>FB00004D*00010000010007<ETX>96"),
+     line("<STX>FB0000QACK<ETX>6B"),
      {"read", "D", "100", "1"},
      "ok 7"},
     {"4C format 4 block write",
@@ -295,12 +250,8 @@ const Case kCases[] = {
      4,
      true,
      {},
-     text("\x05"
-          "F80000FF03FF000014010000D*00010000021234ABCD24"
-          "\r\n"),
-     text("\x06"
-          "F80000FF03FF0000"
-          "\r\n"),
+     line("<ENQ>F80000FF03FF000014010000D*00010000021234ABCD24<CR><LF>"),
+     line("<ACK>F80000FF03FF0000<CR><LF>"),
      {"read", "D", "100", "2"},
      "ok 4660 43981"},
     {"4C format 4 block write without sum check",
@@ -308,12 +259,8 @@ const Case kCases[] = {
      4,
      false,
      {},
-     text("\x05"
-          "F80000FF03FF000014010000D*00010000021234ABCD"
-          "\r\n"),
-     text("\x06"
-          "F80000FF03FF0000"
-          "\r\n"),
+     line("<ENQ>F80000FF03FF000014010000D*00010000021234ABCD<CR><LF>"),
+     line("<ACK>F80000FF03FF0000<CR><LF>"),
      {"read", "D", "100", "2"},
      "ok 4660 43981"},
     {"4C random write of a word and a double word",
@@ -321,10 +268,8 @@ const Case kCases[] = {
      1,
      true,
      {},
-     text("\x05"
-          "F80000FF03FF0000140200000101D*0001001234D*00020089ABCDEFB1"),
-     text("\x06"
-          "F80000FF03FF0000"),
+     line("<ENQ>F80000FF03FF0000140200000101D*0001001234D*00020089ABCDEFB1"),
+     line("<ACK>F80000FF03FF0000"),
      {"read", "D", "200", "2"},
      "ok 52719 35243"},
     {"binary block write",
@@ -353,54 +298,36 @@ const Case kCases[] = {
      1,
      true,
      {},
-     text("\x05"
-          "00FFQR0V0001000399"),
-     text("\x15"
-          "00FF06")},
+     line("<ENQ>00FFQR0V0001000399"),
+     line("<NAK>00FF06")},
     {"1C read above 64 words",
      McSerialFrame::C1,
      1,
      true,
      {},
-     text("\x05"
-          "00FFQR0D0001004189"),
-     text("\x15"
-          "00FF06")},
+     line("<ENQ>00FFQR0D0001004189"),
+     line("<NAK>00FF06")},
     {"1C sum check differs",
      McSerialFrame::C1,
      1,
      true,
      {},
-     text("\x05"
-          "00FFQR0D0001000388"),
-     text("\x15"
-          "00FF02")},
+     line("<ENQ>00FFQR0D0001000388"),
+     line("<NAK>00FF02")},
     {"1C format 3 refusal NN",
      McSerialFrame::C1,
      3,
      true,
      {},
-     text("\x02"
-          "00FFQR0V00010003"
-          "\x03"
-          "9C"),
-     text("\x02"
-          "00FFNN06"
-          "\x03"
-          "F1")},
+     line("<STX>00FFQR0V00010003<ETX>9C"),
+     line("<STX>00FFNN06<ETX>F1")},
     {"4C format 3 refusal QNAK",
      McSerialFrame::C4,
      3,
      true,
      {},
-     text("\x02"
-          "F80000FF03FF000004010000Q*0001000003"
-          "\x03"
-          "60"),
-     text("\x02"
-          "F80000FF03FF0000QNAKC056"
-          "\x03"
-          "85")},
+     line("<STX>F80000FF03FF000004010000Q*0001000003<ETX>60"),
+     line("<STX>F80000FF03FF0000QNAKC056<ETX>85")},
     {"binary unknown device code",
      McSerialFrame::C4,
      5,
@@ -422,16 +349,14 @@ const Case kCases[] = {
      1,
      true,
      {},
-     text("\x05"
-          "F80000FF03FF000004010000D*000100000350"),
+     line("<ENQ>F80000FF03FF000004010000D*000100000350"),
      {}},
     {"format 1 frame on a format 3 line",
      McSerialFrame::C1,
      3,
      true,
      {},
-     text("\x05"
-          "00FFQR0D0001000387"),
+     line("<ENQ>00FFQR0D0001000387"),
      {}},
 };
 
@@ -447,22 +372,27 @@ TEST(McSerialEngine, AnswersByteForByte) {
     }
 }
 
-// Every request of the table is cut from the line whole: no prefix is taken for a
-// request, a following request stays for the next cut, and no prefix makes the engine
-// read past what it was given (run under the address sanitizer).
+// Every request of the table is cut from the line whole: no prefix of a served request is
+// taken for one, a following request stays for the next cut, and no prefix of any frame
+// makes the engine read past what it was given (run under the address sanitizer).
 TEST(McSerialEngine, CutsRequestsFromTheLineAndSurvivesEveryPrefix) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Serial s(c.frame, c.format, c.sum);
         const Bytes& r = c.request;
+        const bool served = !c.answer.empty();
         for (std::size_t k = 1; k < r.size(); ++k) {
             std::size_t len = s.engine.requestLength(r.data(), k);
-            EXPECT_TRUE(len == 0 || len == k) << k;
+            if (served) {
+                EXPECT_EQ(len, 0u) << k;
+            } else {
+                EXPECT_LE(len, k);
+            }
             s.ask(Bytes(r.begin(), r.begin() + static_cast<long>(k)));
         }
+        if (!served) continue;
         Bytes two = r;
         two.insert(two.end(), r.begin(), r.end());
-        if (c.answer.empty()) continue;
         EXPECT_EQ(s.engine.requestLength(r.data(), r.size()), r.size());
         EXPECT_EQ(s.engine.requestLength(two.data(), two.size()), r.size());
     }
@@ -470,25 +400,22 @@ TEST(McSerialEngine, CutsRequestsFromTheLineAndSurvivesEveryPrefix) {
 
 TEST(McSerialEngine, StreamCutsGarbageOpeningFramesAndRestartedRequests) {
     Serial f1(McSerialFrame::C1, 1);
-    Bytes line = text(
-        "xy\x05"
-        "00FFQR0D0001000387");
-    EXPECT_EQ(f1.engine.requestLength(line.data(), line.size()), 2u);
-    Bytes restarted = text(
-        "\x05"
-        "00FFQR0D0\x05"
-        "00FFQR0D0001000387");
+    Bytes noisy = line("xy<ENQ>00FFQR0D0001000387");
+    EXPECT_EQ(f1.engine.requestLength(noisy.data(), noisy.size()), 2u);
+    Bytes restarted = line("<ENQ>00FFQR0D0<ENQ>00FFQR0D0001000387");
     EXPECT_EQ(f1.engine.requestLength(restarted.data(), restarted.size()), 10u);
-    Bytes open = text(
-        "\x0C\x05"
-        "00FF");
+    Bytes open = line("<FF><ENQ>00FF");
     EXPECT_EQ(f1.engine.requestLength(open.data(), open.size()), 1u);
     // 1C random write: the count says how many points follow.
-    Bytes qt = text(
-        "\x05"
-        "00FFQT002D0001000001D000200000216");
+    Bytes qt = line("<ENQ>00FFQT002D0001000001D000200000216");
     EXPECT_EQ(f1.engine.requestLength(qt.data(), qt.size() - 1), 0u);
     EXPECT_EQ(f1.engine.requestLength(qt.data(), qt.size()), qt.size());
+
+    // A write count too large for any request is not waited for.
+    Serial f3(McSerialFrame::C3, 1, false);
+    Bytes huge = line("<ENQ>F90000FF0014010000D*000100FFFF");
+    EXPECT_EQ(f3.engine.requestLength(huge.data(), huge.size()), huge.size());
+    EXPECT_EQ(show(f3.ask(huge)), show(line("<NAK>F90000FF00C051")));
 
     Serial f4(McSerialFrame::C4, 4);
     EXPECT_EQ(f4.engine.requestLength(kOpenLine.data(), 2), 0u);
@@ -519,9 +446,7 @@ TEST(McSerialEngine, RandomBytesNeverCrashTheParser) {
 // The opening frame is recorded and never answered; requests before it are still served.
 TEST(McSerialEngine, OpeningFrameIsRecordedNotAnswered) {
     sim::McSerialEngine f1(McSerialFrame::C1, 1, true);
-    Bytes read = text(
-        "\x05"
-        "00FFQR0D0001000387");
+    Bytes read = line("<ENQ>00FFQR0D0001000387");
     EXPECT_FALSE(f1.answer(read.data(), read.size()).empty());
     EXPECT_TRUE(f1.answer(kOpenAscii.data(), kOpenAscii.size()).empty());
     EXPECT_FALSE(f1.answer(read.data(), read.size()).empty());
@@ -552,22 +477,12 @@ struct FaultCase {
     const char* fired;  // its record entry
 };
 
-const Bytes kRead1C = text(
-    "\x05"
-    "00FFQR0D0001000387");
-const Bytes kRead4C = text(
-    "\x05"
-    "F80000FF03FF000004010000D*000100000350");
-const Bytes kRead4C3 = text(
-    "\x02"
-    "F80000FF03FF000004010000D*0001000003"
-    "\x03"
-    "53");
+const Bytes kRead1C = line("<ENQ>00FFQR0D0001000387");
+const Bytes kRead4C = line("<ENQ>F80000FF03FF000004010000D*000100000350");
+const Bytes kRead4C3 = line("<STX>F80000FF03FF000004010000D*0001000003<ETX>53");
 const Bytes kReadBinary =
     bin("10 02 12 00 F8 00 00 FF FF 03 00 00 01 04 00 00 64 00 00 A8 03 00 10 03", "1F");
-const Bytes kWrite1C = text(
-    "\x05"
-    "00FFBW0M010001155");
+const Bytes kWrite1C = line("<ENQ>00FFBW0M010001155");
 
 const FaultCase kFaults[] = {
     {"1C end code",
@@ -575,18 +490,14 @@ const FaultCase kFaults[] = {
      1,
      {"endcode", "0F", "once"},
      kRead1C,
-     text("\x15"
-          "00FF0F"),
+     line("<NAK>00FF0F"),
      "endcode"},
     {"4C format 3 end code",
      McSerialFrame::C4,
      3,
      {"endcode", "0123", "once"},
      kRead4C3,
-     text("\x02"
-          "F80000FF03FF0000QNAK0123"
-          "\x03"
-          "6D"),
+     line("<STX>F80000FF03FF0000QNAK0123<ETX>6D"),
      "endcode"},
     {"binary end code",
      McSerialFrame::C4,
@@ -600,29 +511,21 @@ const FaultCase kFaults[] = {
      1,
      {"sumfault", "wrong", "once"},
      kRead1C,
-     text("\x02"
-          "00FF000100020003"
-          "\x03"
-          "36"),
+     line("<STX>00FF000100020003<ETX>36"),
      "sum_wrong"},
     {"lower-case sum check",
      McSerialFrame::C4,
      1,
      {"sumfault", "lower", "once"},
      kRead4C,
-     text("\x02"
-          "F80000FF03FF0000000100020003"
-          "\x03"
-          "c2"),
+     line("<STX>F80000FF03FF0000000100020003<ETX>c2"),
      "sum_lower"},
     {"missing sum check",
      McSerialFrame::C4,
      1,
      {"sumfault", "missing", "once"},
      kRead4C,
-     text("\x02"
-          "F80000FF03FF0000000100020003"
-          "\x03"),
+     line("<STX>F80000FF03FF0000000100020003<ETX>"),
      "sum_missing"},
     {"binary missing sum check",
      McSerialFrame::C4,
@@ -636,29 +539,21 @@ const FaultCase kFaults[] = {
      1,
      {"firstbyte", "00", "once"},
      kRead1C,
-     text(std::string(1, '\0') + "00FF000100020003"
-                                 "\x03"
-                                 "35"),
+     line("<NUL>00FF000100020003<ETX>35"),
      "firstbyte"},
     {"first byte DLE",
      McSerialFrame::C1,
      1,
      {"firstbyte", "10", "once"},
      kRead1C,
-     text("\x10"
-          "00FF000100020003"
-          "\x03"
-          "35"),
+     line("<DLE>00FF000100020003<ETX>35"),
      "firstbyte"},
     {"wrong frame ID",
      McSerialFrame::C4,
      1,
      {"frameid", "once"},
      kRead4C,
-     text("\x02"
-          "FA0000FF03FF0000000100020003"
-          "\x03"
-          "CB"),
+     line("<STX>FA0000FF03FF0000000100020003<ETX>CB"),
      "frameid"},
     {"binary wrong frame ID",
      McSerialFrame::C4,
@@ -672,10 +567,7 @@ const FaultCase kFaults[] = {
      1,
      {"fewdata", "once"},
      kRead1C,
-     text("\x02"
-          "00FF00010002"
-          "\x03"
-          "72"),
+     line("<STX>00FF00010002<ETX>72"),
      "fewdata"},
     // The length field 0x10 goes on the line doubled.
     {"binary one word too few",
@@ -706,21 +598,16 @@ TEST(McSerialEngine, FaultsWaitForAnAnswerTheyActOn) {
     Serial s(McSerialFrame::C1, 1);
     ASSERT_EQ(s.set({"sumfault", "wrong", "once"}), "ok");
     ASSERT_EQ(s.set({"fewdata", "once"}), "ok");
-    EXPECT_EQ(show(s.ask(kWrite1C)), show(text("\x06"
-                                               "00FF")));
+    EXPECT_EQ(show(s.ask(kWrite1C)), show(line("<ACK>00FF")));
     EXPECT_EQ(s.set({"faults"}),
               "ok endcode=off fewdata=1 frameid=off sumfault=1:wrong firstbyte=off sumcheck=on");
-    EXPECT_EQ(show(s.ask(kRead1C)), show(text("\x02"
-                                              "00FF00000000"
-                                              "\x03"
-                                              "70")));
+    EXPECT_EQ(show(s.ask(kRead1C)), show(line("<STX>00FF00000000<ETX>70")));
     EXPECT_EQ(s.set({"fired"}), "ok 2 none fewdata+sum_wrong");
     EXPECT_EQ(s.set({"endcode", "0F"}), "ok");
     s.ask(kRead1C);
     s.ask(kRead1C);
     EXPECT_EQ(s.set({"clear"}), "ok");
-    EXPECT_EQ(show(s.ask(kWrite1C)), show(text("\x06"
-                                               "00FF")));
+    EXPECT_EQ(show(s.ask(kWrite1C)), show(line("<ACK>00FF")));
     EXPECT_EQ(s.set({"readbits", "M", "100", "1"}), "ok 1");
 }
 
@@ -728,10 +615,7 @@ TEST(McSerialEngine, FaultsWaitForAnAnswerTheyActOn) {
 TEST(McSerialEngine, SumAtTellsWhereTheSumCheckBegins) {
     Serial f4(McSerialFrame::C4, 4);
     EXPECT_EQ(f4.set({"sumat"}), "ok -");
-    f4.ask(
-        text("\x05"
-             "F80000FF03FF000004010000D*000100000350"
-             "\r\n"));
+    f4.ask(line("<ENQ>F80000FF03FF000004010000D*000100000350<CR><LF>"));
     EXPECT_EQ(f4.set({"sumat"}), "ok 30");
     Serial f5(McSerialFrame::C4, 5);
     ASSERT_EQ(f5.set({"write", "D", "16", "0x10"}), "ok");
@@ -743,23 +627,14 @@ TEST(McSerialEngine, SumCheckModeSwitchesRequestsAndAnswers) {
     Serial s(McSerialFrame::C1, 3);
     ASSERT_EQ(s.set({"sumcheck", "off"}), "ok");
     ASSERT_EQ(s.set(kD100Values), "ok");
-    Bytes request = text(
-        "\x02"
-        "00FFQR0D00010003"
-        "\x03");
+    Bytes request = line("<STX>00FFQR0D00010003<ETX>");
     EXPECT_EQ(s.engine.requestLength(request.data(), request.size()), request.size());
-    EXPECT_EQ(show(s.ask(request)), show(text("\x02"
-                                              "00FF000100020003"
-                                              "\x03")));
+    EXPECT_EQ(show(s.ask(request)), show(line("<STX>00FF000100020003<ETX>")));
     // A request with a sum check on a line without: the request ends at its ETX and the
     // two characters after it are cut as noise, not answered.
-    Bytes withSum = text(
-        "\x02"
-        "00FFQR0D00010003"
-        "\x03"
-        "8A");
+    Bytes withSum = line("<STX>00FFQR0D00010003<ETX>8A");
     EXPECT_EQ(s.engine.requestLength(withSum.data(), withSum.size()), withSum.size() - 2);
-    EXPECT_TRUE(s.ask(text("8A")).empty());
+    EXPECT_TRUE(s.ask(line("8A")).empty());
     // Back on: the line waits for the sum check after the ETX.
     ASSERT_EQ(s.set({"sumcheck", "on"}), "ok");
     EXPECT_EQ(s.engine.requestLength(request.data(), request.size()), 0u);
@@ -813,6 +688,74 @@ TEST(McSerialEngine, FamilyOptions) {
         EXPECT_EQ(engine != nullptr, o.ok) << sim::joinWords(o.words) << ": " << error;
     }
     EXPECT_NE(sim::familyNames().find("mc-serial"), std::string::npos);
+}
+
+// A stream client of an instance on 127.0.0.1.
+class Client {
+public:
+    explicit Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Client() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool connected() const { return connected_; }
+    bool send(const Bytes& b) { return ::send(fd_, b.data(), b.size(), 0) == ssize_t(b.size()); }
+    // Up to n bytes, each piece as it arrived.
+    std::vector<Bytes> receive(std::size_t n) {
+        std::vector<Bytes> pieces;
+        std::size_t got = 0;
+        while (got < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1) break;
+            std::uint8_t buf[256];
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r <= 0) break;
+            pieces.emplace_back(buf, buf + r);
+            got += static_cast<std::size_t>(r);
+        }
+        return pieces;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// Behind a stream transport: the opening frame and a request in one piece, then an answer
+// whose sum check comes apart from its ETX, as the split transport fault sends it.
+TEST(McSerialLoopback, OpeningFrameRequestAndSumCheckAPollLater) {
+    std::string error;
+    auto instance =
+        sim::Instance::start(std::make_unique<sim::McSerialEngine>(McSerialFrame::C1, 1, true),
+                             sim::TransportKind::Tcp, 0, error);
+    ASSERT_TRUE(instance) << error;
+    ASSERT_EQ(instance->control(kD100Values), "ok");
+    const Bytes answer = line("<STX>00FF000100020003<ETX>35");
+    Client c(instance->port());
+    ASSERT_TRUE(c.connected());
+    Bytes first = kOpenAscii;
+    first.insert(first.end(), kRead1C.begin(), kRead1C.end());
+    ASSERT_TRUE(c.send(first));
+    auto pieces = c.receive(answer.size());
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(show(pieces[0]), show(answer));
+
+    ASSERT_EQ(instance->control({"sumat"}), "ok 18");
+    sim::Fault split;
+    ASSERT_EQ(sim::parseFault({"split", "18", "300", "once"}, 0, split), "");
+    instance->setFault(split);
+    ASSERT_TRUE(c.send(kRead1C));
+    pieces = c.receive(answer.size());
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(show(pieces[0]), show(Bytes(answer.begin(), answer.end() - 2)));
+    EXPECT_EQ(show(pieces[1]), "35");
+    EXPECT_EQ(instance->control({"fired"}), "ok 3 open none none");
+    EXPECT_EQ(instance->frames().size(), 3u);
 }
 
 }  // namespace
