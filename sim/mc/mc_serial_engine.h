@@ -74,7 +74,7 @@
 //   clear (or none)                    all faults off; memory and the sum check mode kept
 //   faults                             -> ok endcode=<off|on|k>[:<hex>] fewdata=<..>
 //                                         frameid=<..> sumfault=<..>[:<kind>]
-//                                         firstbyte=<..> sumcheck=<on|off>
+//                                         firstbyte=<..>[:<hex>] sumcheck=<on|off>
 //   fired                              -> ok <count> <entry>...  one entry per frame served
 //                                         (the last 4096): "none", "open", "badopen",
 //                                         "garbage", "badheader", or the faults that fired
