@@ -16,6 +16,8 @@
 //              unit 0 by default; a TCP stream is cut at CR as a serial line would be)
 //        fa3:  new fa3 <ascii|binary> <udp|tcp> [port]
 //        kv:   new kv <udp|tcp> [port]    (upper-link lines, the same on every transport)
+//        mc-serial: new mc-serial <1c|2c|3c|4c> <format 1..5> [nosum] <transport> [port]
+//              (format 5 is binary and 4c only; nosum: frames without sum check)
 //        The port defaults to 0: any free port; the reply gives the real one.
 //   new <family> <options...> pty [link <path>]
 //                                         -> ok <id> <slave path>
@@ -36,8 +38,9 @@
 //   mem <id> <words...>                   -> the engine's reply (device memory)
 //        Both hand the engine the words after the id (engine.h); the two names only say
 //        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3". The words of
-//        each family are listed in sim/mc/mc_engine.h, sim/fins/fins_engine.h,
-//        sim/fins/hostlink_engine.h, sim/fa3/fa3_engine.h and sim/kv/kv_engine.h.
+//        each family are listed in sim/mc/mc_engine.h, sim/mc/mc_serial_engine.h,
+//        sim/fins/fins_engine.h, sim/fins/hostlink_engine.h, sim/fa3/fa3_engine.h and
+//        sim/kv/kv_engine.h.
 //   frames <id>                           -> ok <count> <hex>...
 //        The requests received since the start or the last clear, in order, each as
 //        upper-case hexadecimal without separators; only the latest ones when there were

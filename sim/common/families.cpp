@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "mc/mc_engine.h"
+#include "mc/mc_serial_engine.h"
 
 #if __has_include("fins/fins_engine.h")
 #include "fins/fins_engine.h"
@@ -54,6 +55,31 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         }
         return makeMcEngine(frame, ascii);
     }
+    if (family == "mc-serial") {
+        static const char* const kFrames[] = {"1c", "2c", "3c", "4c"};
+        static const McSerialFrame kKinds[] = {McSerialFrame::C1, McSerialFrame::C2,
+                                               McSerialFrame::C3, McSerialFrame::C4};
+        if (options.size() < 2 || options.size() > 3 ||
+            (options.size() == 3 && options[2] != "nosum")) {
+            error =
+                "mc-serial needs a frame (1c, 2c, 3c, 4c), a format (1 to 5) and "
+                "optionally nosum";
+            return nullptr;
+        }
+        int frame = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (options[0] == kFrames[i]) frame = i;
+        }
+        if (frame < 0) {
+            error = "unknown mc-serial frame '" + options[0] + "'";
+            return nullptr;
+        }
+        if (options[1].size() != 1 || options[1][0] < '1' || options[1][0] > '5') {
+            error = "unknown mc-serial format '" + options[1] + "'";
+            return nullptr;
+        }
+        return makeMcSerialEngine(kKinds[frame], options[1][0] - '0', options.size() == 2, error);
+    }
 #ifdef PLCWIRE_SIM_HAS_FINS
     if (family == "fins") {
         if (!options.empty()) {
@@ -100,7 +126,7 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
 }
 
 std::string familyNames() {
-    std::string names = "mc";
+    std::string names = "mc mc-serial";
 #ifdef PLCWIRE_SIM_HAS_FINS
     names += " fins";
 #endif

@@ -1,5 +1,6 @@
 // The controller families that plcwire-sim hosts, by name, with their options.
 //   mc    <1e|3e|4e> <ascii|binary>    MELSEC communication frames
+//   mc-serial <1c|2c|3c|4c> <1..5> [nosum]   MELSEC serial frames (format 5: 4c only)
 //   fins                                FINS (FINS/TCP framing on a TCP transport)
 //   fa3   <ascii|binary>                FA-M3 personal-computer link
 //   kv                                  KV upper link (the same lines on every transport)
