@@ -12,8 +12,9 @@
 //       "ready pty=<slave path>", followed by " PLCWIRE_COM<n>=<slave path>" with --com:
 //       the setting under which the library opens the slave as COM port n (1 to 256).
 //       --link <path> makes a symbolic link there to the slave while the simulator runs.
-//       mc flags: --frame <1e|3e|4e> --code <ascii|binary>; fa3 flags: --code
-//       <ascii|binary>. --seed feeds each line
+//       mc flags: --frame <1e|3e|4e> --code <ascii|binary>; mc-serial flags: --frame
+//       <1c|2c|3c|4c> --format <1..5> [--nosum]; fa3 flags: --code <ascii|binary>;
+//       hostlink flags: [--unit <0..31>]. --seed feeds each line
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
 //       a comment line). --verbose prints one line per request served:
 //       "request <hex> answer <hex or -> fault <transport fault>".
@@ -42,7 +43,8 @@ namespace {
 
 const char kUsage[] =
     "usage: plcwire-sim --control <port>\n"
-    "       plcwire-sim --family <name> [--frame <1e|3e|4e>] [--code <ascii|binary>]\n"
+    "       plcwire-sim --family <name> [--frame <1e|3e|4e|1c|2c|3c|4c>] [--code <ascii|binary>]\n"
+    "                   [--format <1..5>] [--nosum] [--unit <0..31>]\n"
     "                   (--udp | --tcp) [--port <port>] [--seed <file>] [--verbose]\n"
     "       plcwire-sim --family <name> [family flags]\n"
     "                   --pty [--com <n>] [--link <path>] [--seed <file>] [--verbose]\n"
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
     bool exitWithParent = false, pty = false;
     std::uint16_t port = 0;
     std::uint32_t com = 0;
-    std::string family, frame, code, seed, link;
+    std::string family, frame, code, seed, link, format, unit;
+    bool nosum = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -136,6 +139,12 @@ int main(int argc, char** argv) {
             if (!value(frame)) return usageError("--frame needs 1e, 3e or 4e");
         } else if (a == "--code") {
             if (!value(code)) return usageError("--code needs ascii or binary");
+        } else if (a == "--format") {
+            if (!value(format)) return usageError("--format needs 1 to 5");
+        } else if (a == "--nosum") {
+            nosum = true;
+        } else if (a == "--unit") {
+            if (!value(unit)) return usageError("--unit needs a unit number");
         } else if (a == "--seed") {
             if (!value(seed)) return usageError("--seed needs a file");
         } else if (a == "--udp") {
@@ -168,7 +177,8 @@ int main(int argc, char** argv) {
 
     if (control) {
         if (!family.empty() || !frame.empty() || !code.empty() || !seed.empty() || udp || tcp ||
-            verbose || portGiven || pty || com != 0 || !link.empty()) {
+            !format.empty() || nosum || !unit.empty() || verbose || portGiven || pty || com != 0 ||
+            !link.empty()) {
             return usageError("--control takes no other flags");
         }
         sim::Controller controller;
@@ -192,7 +202,23 @@ int main(int argc, char** argv) {
     if (pty && portGiven) return usageError("--port belongs to --udp and --tcp");
     if (!pty && (com != 0 || !link.empty())) return usageError("--com and --link belong to --pty");
     std::vector<std::string> options;
-    if (family == "mc") {
+    if (family != "mc-serial" && (!format.empty() || nosum)) {
+        return usageError("--format and --nosum belong to the mc-serial family");
+    }
+    if (family != "hostlink" && !unit.empty()) {
+        return usageError("--unit belongs to the hostlink family");
+    }
+    if (family == "mc-serial") {
+        if (frame.empty() || format.empty() || !code.empty()) {
+            return usageError("mc-serial needs --frame and --format, and no --code");
+        }
+        options = {frame, format};
+        if (nosum) options.push_back("nosum");
+    } else if (family == "hostlink") {
+        if (!frame.empty() || !code.empty())
+            return usageError("hostlink takes no --frame or --code");
+        if (!unit.empty()) options = {"unit", unit};
+    } else if (family == "mc") {
         if (frame.empty() || code.empty()) return usageError("mc needs --frame and --code");
         options = {frame, code};
     } else if (family == "fa3") {

@@ -455,6 +455,18 @@ class SimulatorPty(unittest.TestCase):
         finally:
             shutil.rmtree(folder)
 
+    def test_serial_families_start_on_a_pty_from_their_flags(self):
+        for args in (["--family", "mc-serial", "--frame", "4c", "--format", "5", "--nosum"],
+                     ["--family", "mc-serial", "--frame", "1c", "--format", "1"],
+                     ["--family", "hostlink", "--unit", "3"]):
+            with self.subTest(args=args):
+                with subprocess.Popen([SIM, *args, "--pty"], stdout=subprocess.PIPE, text=True) as p:
+                    try:
+                        self.assertRegex(p.stdout.readline(), r"^ready pty=/dev/pts/\d+\n$")
+                    finally:
+                        p.terminate()
+                        p.wait(timeout=10)
+
     def test_misplaced_pty_flags_exit_2(self):
         cases = [
             (self.MC_3E + ["--pty", "--udp"], "one of --udp, --tcp and --pty"),
@@ -464,6 +476,10 @@ class SimulatorPty(unittest.TestCase):
             (self.MC_3E + ["--pty", "--com", "0"], "--com needs a port number from 1 to 256"),
             (self.MC_3E + ["--pty", "--com", "x"], "--com needs a port number from 1 to 256"),
             (["--control", "0", "--pty"], "--control takes no other flags"),
+            (self.MC_3E + ["--udp", "--format", "4"], "--format and --nosum belong to the mc-serial"),
+            (["--family", "mc-serial", "--frame", "4c", "--pty"], "mc-serial needs --frame and --format"),
+            (["--family", "mc-serial", "--frame", "3c", "--format", "5", "--pty"], "format"),
+            (["--family", "fins", "--unit", "1", "--udp"], "--unit belongs to the hostlink family"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
