@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(answer.get(), data + 2, count);
     const int n = static_cast<int>(count);
 
-    FinsAnswer checked{};
+    Answer checked{};
     const ResultCode rc = finsCheckResponse(answer.get(), n, tcp, checked);
     if (rc == RESULT_OK) {
         if (checked.dataLength > 0 &&

@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<std::uint8_t[]> answer(new std::uint8_t[count == 0 ? 1 : count]);
     if (count > 0) std::memcpy(answer.get(), data + 4, count);
 
-    McAnswer a{};
+    Answer a{};
     const int n = static_cast<int>(count);
     if (!mcCheckAnswer(coding, answer.get(), n, request, 2, &a)) return 0;
     if (a.endCode != 0) return 0;
     const int size1 = mcWordDataSize(coding, 1);
     const int wanted = words * size1;
     for (const bool checkLength : {true, false}) {
-        if (!mcDataArrived(a, n, wanted, checkLength)) continue;
+        if (!dataArrived(a, n, wanted, checkLength)) continue;
         if (a.dataOffset + wanted > n) std::abort();  // data would come from bytes never received
         unsigned sum = 0;
         for (int k = 0; k < words; ++k)

@@ -34,27 +34,9 @@ extern "C" {
 #endif
 
 /* Result codes: 0 success, 0xNN000000 library failures, 0xFFFFFFFF busy,
- * any other value the controller's own end or error code. */
-#define RESULT_OK 0x00000000u
-#define RESULT_NO_DRIVER 0x01000000u
-#define RESULT_SOCKET_ERROR 0x02000000u
-#define RESULT_CONNECT_TIMEOUT 0x03000000u
-#define RESULT_SEND_ERROR 0x04000000u
-#define RESULT_NO_RESPONSE 0x05000000u
-#define RESULT_NOT_OPEN 0x06000000u
-#define RESULT_BAD_ARGUMENT 0x07000000u
-#define RESULT_BAD_RESPONSE 0x08000000u
-#define RESULT_SHORT_RESPONSE 0x09000000u
-#define RESULT_BAD_DEVICE 0x0A000000u
-#define RESULT_NOT_SUPPORTED 0x0B000000u
-#define RESULT_BAD_STATION_TYPE 0x0C000000u
-#define RESULT_BAD_MODULE 0x0D000000u
-#define RESULT_CONNECTION_CLOSED 0x0E000000u
-#define RESULT_COM_OPEN_ERROR 0x10000000u
-#define RESULT_COM_SETUP_ERROR 0x11000000u
-#define RESULT_COM_READ_ERROR 0x13000000u
-#define RESULT_SUM_CHECK_ERROR 0x14000000u
-#define RESULT_BUSY 0xFFFFFFFFu
+ * any other value the controller's own end or error code. The list, with a
+ * name and a sentence for each code, is plcwire_result_codes.h. */
+#include "plcwire_result_codes.h"
 
 /* Controller families (PLCVender). */
 #define VENDOR_MITSUBISHI 0

@@ -14,6 +14,10 @@ constexpr int kBufferSize = 4096;
 constexpr int kIpAddressMax = 20;
 constexpr int kBindAdapterMax = 132;
 
+// The carrier of a channel, named by its driver row: a socket (opened by openEthernet) or
+// a COM port (opened by openSerial).
+enum class Transport : std::uint8_t { Socket, Serial };
+
 struct ChannelConfig {
     std::int32_t Timeout;
     char BindAdapter[kBindAdapterMax + 1];
@@ -42,6 +46,7 @@ struct ChannelState {
     std::uint8_t receiveBuffer[kBufferSize];
     std::uint16_t frameSerialNumber;
     std::uint32_t lastProcessingTime;
+    Transport transport;  // of the driver row the channel was last opened with
 };
 
 struct McConfig {
@@ -103,20 +108,20 @@ struct DriverOps {
     ResultCode (*GetCpuType)(int ch, char* name, std::uint16_t* code) = nullptr;
 };
 
-// Steps a driver may add to the transport's open and close. Any of them may be null.
+// Steps a driver may add to the transport's open and close. Either may be null.
 struct DriverHooks {
-    // After an Ethernet open has connected and set isOpen; a failure closes the channel.
-    ResultCode (*afterEthernetOpen)(int ch) = nullptr;
-    // After a serial open has configured the port and set isOpen; a failure closes it.
-    ResultCode (*afterSerialOpen)(int ch) = nullptr;
-    // Before the serial port of an open channel is closed; its result is not reported.
-    void (*beforeSerialClose)(int ch) = nullptr;
+    // After the transport has opened and set isOpen; a failure closes the channel again
+    // (running beforeClose) and is the result of PLC_Open.
+    ResultCode (*afterOpen)(int ch) = nullptr;
+    // Before the transport of an open channel is closed; its result is not reported.
+    void (*beforeClose)(int ch) = nullptr;
 };
 
-// One row of the driver selection: (PLCVender, Protocol) -> driver.
+// One row of the driver selection: (PLCVender, Protocol) -> transport and driver.
 struct DriverRow {
     std::int32_t vendor;
     std::int32_t protocol;
+    Transport transport;
     const DriverOps* ops;
     const DriverHooks* hooks;  // may be null
 };

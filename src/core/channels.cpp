@@ -2,6 +2,7 @@
 
 #include "core/channel.h"
 #include "core/settings_rules.h"
+#include "core/transport.h"
 
 ChannelConfig g_config[kChannelCount];
 ChannelState g_state[kChannelCount];
@@ -72,5 +73,5 @@ void libraryLoad() {
 }
 
 void libraryUnload() {
-    for (int ch = 0; ch < kChannelCount; ++ch) PLC_Close(ch);
+    for (int ch = 0; ch < kChannelCount; ++ch) closeChannel(ch);
 }

@@ -41,11 +41,28 @@ ResultCode runOperation(std::int32_t channel, Entry DriverOps::*slot, Args... ar
     return result;
 }
 
-bool isSerialProtocol(std::int32_t protocol) {
-    return protocol > PROTOCOL_FA3_ETHERNET;
+}  // namespace
+
+ResultCode runOpenHook(int ch) {
+    const DriverHooks* hooks = g_hooks[ch];
+    if (hooks == nullptr || hooks->afterOpen == nullptr) return RESULT_OK;
+    const ResultCode result = hooks->afterOpen(ch);
+    if (result != RESULT_OK) closeChannel(ch);
+    return result;
 }
 
-}  // namespace
+void closeChannel(int ch) {
+    ChannelState& s = g_state[ch];
+    if (s.isOpen == 0) return;
+    const DriverHooks* hooks = g_hooks[ch];
+    if (hooks != nullptr && hooks->beforeClose != nullptr) hooks->beforeClose(ch);
+    if (s.transport == Transport::Serial) {
+        closeSerial(ch);
+    } else {
+        closeEthernet(ch);
+    }
+    s.isOpen = 0;
+}
 
 extern "C" {
 
@@ -58,18 +75,12 @@ PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_Open(std::int32_t channel) {
     if (row == nullptr) return RESULT_NO_DRIVER;
     g_ops[ch] = *row->ops;
     g_hooks[ch] = row->hooks;
-    return isSerialProtocol(g_config[ch].Protocol) ? openSerial(ch) : openEthernet(ch);
+    g_state[ch].transport = row->transport;
+    return row->transport == Transport::Serial ? openSerial(ch) : openEthernet(ch);
 }
 
 PLCWIRE_API std::uint32_t PLCWIRE_CALL PLC_Close(std::int32_t channel) {
-    const int ch = channelIndex(channel);
-    if (g_state[ch].isOpen == 0) return RESULT_OK;
-    if (isSerialProtocol(g_config[ch].Protocol)) {
-        closeSerial(ch);
-    } else {
-        closeEthernet(ch);
-    }
-    g_state[ch].isOpen = 0;
+    closeChannel(channelIndex(channel));
     return RESULT_OK;
 }
 

@@ -22,11 +22,12 @@ extern const DriverHooks kFinsEthernetHooks;
 namespace {
 
 const DriverRow kBuiltInRows[] = {
-    // {PLCVender, Protocol, entries, open/close steps or nullptr}
-    {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, &kMcEthernetOps, nullptr},
-    {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, &kMcEthernetOps, nullptr},
-    {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, &kMcEthernetOps, nullptr},
-    {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, &kFinsEthernetOps, &kFinsEthernetHooks},
+    // {PLCVender, Protocol, transport, entries, open/close steps or nullptr}
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, Transport::Socket, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, Transport::Socket, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, Transport::Socket, &kMcEthernetOps, nullptr},
+    {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
+     &kFinsEthernetHooks},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

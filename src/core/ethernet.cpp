@@ -101,16 +101,7 @@ ResultCode openEthernet(int ch) {
         return RESULT_CONNECT_TIMEOUT;
     }
     s.isOpen = 1;
-
-    g_fins[ch].ActiveSA1 = g_fins[ch].SA1;
-    if (g_hooks[ch] != nullptr && g_hooks[ch]->afterEthernetOpen != nullptr) {
-        const ResultCode result = g_hooks[ch]->afterEthernetOpen(ch);
-        if (result != RESULT_OK) {
-            PLC_Close(ch);
-            return result;
-        }
-    }
-    return RESULT_OK;
+    return runOpenHook(ch);
 }
 
 ResultCode socketSend(int ch, int length) {

@@ -1,5 +1,6 @@
 // The serial transport: open a COM port with the channel's line settings, run the
 // driver's open-time sequence, and close it.
+#include "core/framelog.h"
 #include "core/transport.h"
 
 ResultCode openSerial(int ch) {
@@ -14,21 +15,19 @@ ResultCode openSerial(int ch) {
     }
     platSerialPurge(s.serialHandle);
     s.isOpen = 1;
-    if (g_hooks[ch] != nullptr && g_hooks[ch]->afterSerialOpen != nullptr) {
-        const ResultCode result = g_hooks[ch]->afterSerialOpen(ch);
-        if (result != RESULT_OK) {
-            PLC_Close(ch);
-            return result;
-        }
-    }
-    return RESULT_OK;
+    return runOpenHook(ch);
 }
 
 void closeSerial(int ch) {
     ChannelState& s = g_state[ch];
-    if (g_hooks[ch] != nullptr && g_hooks[ch]->beforeSerialClose != nullptr) {
-        g_hooks[ch]->beforeSerialClose(ch);
-    }
     if (s.serialHandle != kInvalidSerial) platSerialClose(s.serialHandle);
     s.serialHandle = kInvalidSerial;
+}
+
+ResultCode serialSend(int ch, int length) {
+    ChannelState& s = g_state[ch];
+    if (length > kBufferSize) length = kBufferSize;
+    const int written = length > 0 ? platSerialWrite(s.serialHandle, s.sendBuffer, length) : -1;
+    logFrame(ch, true, length);
+    return written == length ? RESULT_OK : RESULT_SEND_ERROR;
 }

@@ -3,7 +3,8 @@
 
 #include "core/channel.h"
 
-// Opens the channel's socket as its settings say (called by PLC_Open for protocols 0..5).
+// Opens the channel's socket as its settings say (called by PLC_Open for a socket row),
+// then runs the driver's open hook.
 ResultCode openEthernet(int ch);
 // The local address (network byte order) a channel's socket is bound to; 0 = any.
 std::uint32_t resolveBindAddress(int ch);
@@ -13,10 +14,24 @@ ResultCode socketSend(int ch, int length);
 // Closes the channel's socket; releases the socket library when no channel holds one.
 void closeEthernet(int ch);
 
-// Opens the channel's COM port (called by PLC_Open for protocols above 5).
+// Opens the channel's COM port (called by PLC_Open for a serial row), then runs the
+// driver's open hook.
 ResultCode openSerial(int ch);
-// Closes the channel's COM port (the serial half of PLC_Close).
+// Closes the channel's COM port (the serial half of closeChannel).
 void closeSerial(int ch);
+// Writes the first `length` bytes of sendBuffer to the COM port, logs them as a Send record
+// whatever the outcome, and returns RESULT_OK when all were written, else RESULT_SEND_ERROR.
+ResultCode serialSend(int ch, int length);
+
+// Runs a driver's open hook on a channel whose transport has just opened: a hook that
+// fails closes the channel again (closeChannel) and its code is the open's result. A null
+// hook succeeds.
+ResultCode runOpenHook(int ch);
+
+// Closes an open channel as PLC_Close does: the driver's close hook, then the socket or
+// the COM port (by the transport its row named), then isOpen 0. Does nothing on a closed
+// channel. Transports and drivers close through this, never through the export.
+void closeChannel(int ch);
 
 // Discards what already waits on the channel's socket or port before a new request: the
 // late answer of an earlier request would otherwise be read as this request's answer.

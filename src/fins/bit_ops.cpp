@@ -1,4 +1,6 @@
 // Setting, resetting and inverting one bit of a bit device.
+#include "core/bit_ops.h"
+
 #include "fins/areas.h"
 #include "fins/ethernet.h"
 #include "fins/frame.h"
@@ -20,6 +22,12 @@ bool bitWriteServes(std::int32_t type) {
     return true;
 }
 
+// The single-bit write as the core's bit reverse calls it.
+ResultCode writeBitDevice(int ch, bool on, std::int32_t type, std::int32_t address,
+                          std::int32_t bit) {
+    return finsWriteBit(ch, on ? 1 : 0, type, address, bit);
+}
+
 }  // namespace
 
 ResultCode finsWriteBit(int ch, std::uint8_t value, std::int32_t type, std::int32_t address,
@@ -34,7 +42,7 @@ ResultCode finsWriteBit(int ch, std::uint8_t value, std::int32_t type, std::int3
                                      finsAddressField(area, static_cast<std::uint32_t>(address)),
                                      static_cast<std::uint8_t>(bit & kBitNumberMask), 1);
     params[n] = value;
-    FinsAnswer answer{};
+    Answer answer{};
     return finsRequest(ch, header + n + 1, header + kFinsEndCodeSize, header + kFinsEndCodeSize, 0,
                        answer);
 }
@@ -55,10 +63,7 @@ ResultCode finsReverseBitDevice(int ch, std::int32_t type, std::int32_t address,
 
     // The word twin of the bit type holds the bit; read it, then write the inverse. The
     // controller may change the bit between the two requests.
-    std::uint16_t word = 0;
-    const ResultCode rc =
-        finsReadDeviceBlock(ch, type + kFinsWordTwinOffset, address, 1, &word, nullptr);
-    if (rc != RESULT_OK) return rc;
-    const bool isSet = ((word >> (bit & kBitNumberMask)) & 1) != 0;
-    return finsWriteBit(ch, isSet ? 0 : 1, type, address, bit);
+    const BitSource source{
+        .readType = type + kFinsWordTwinOffset, .readAddress = address, .readBit = bit};
+    return reverseBitDevice(ch, finsReadDeviceBlock, writeBitDevice, source, type, address, bit);
 }

@@ -69,7 +69,7 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::i
         if (!reading) putPoints(area, writeFrom + moved, n, data);
         const int sent = reading ? 0 : pointBytes(area, n);
         const int expected = reading ? pointBytes(area, n) : 0;
-        FinsAnswer answer{};
+        Answer answer{};
         const ResultCode rc = finsRequest(ch, header + kFinsBlockParamSize + sent,
                                           header + kFinsEndCodeSize + expected,
                                           header + kFinsEndCodeSize, expected, answer);

@@ -2,6 +2,7 @@
 #include "fins/ethernet.h"
 
 ResultCode finsAfterEthernetOpen(int ch) {
+    g_fins[ch].ActiveSA1 = g_fins[ch].SA1;
     if (!finsIsTcp(ch)) {
         g_fins[ch].ActiveSA1 = finsUdpLocalNode(ch);
         return RESULT_OK;
@@ -25,7 +26,6 @@ const DriverOps kFinsEthernetOps = {
 };
 
 const DriverHooks kFinsEthernetHooks = {
-    .afterEthernetOpen = finsAfterEthernetOpen,
-    .afterSerialOpen = nullptr,
-    .beforeSerialClose = nullptr,
+    .afterOpen = finsAfterEthernetOpen,
+    .beforeClose = nullptr,
 };

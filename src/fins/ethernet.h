@@ -14,16 +14,11 @@ bool finsIsTcp(int ch);
 // Clears sendBuffer and writes the header of `command`; returns the header length.
 int finsBeginFrame(int ch, std::uint16_t command);
 
-// Waits for one answer in receiveBuffer within the channel's Timeout. Succeeds when exactly
-// `fullLength` bytes, `shortLength` bytes (an answer without data) or a bare FINS/TCP
-// header arrived; `count` is what arrived in any case.
-bool finsReceive(int ch, int fullLength, int shortLength, int& count);
-
 // Sends the first `frameLength` bytes of sendBuffer, receives the answer and checks it.
 // RESULT_OK leaves the answer's data position in `answer`, with at least `expectedData`
 // bytes of data.
 ResultCode finsRequest(int ch, int frameLength, int fullLength, int shortLength, int expectedData,
-                       FinsAnswer& answer);
+                       Answer& answer);
 
 ResultCode finsReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                                std::uint16_t* values, std::int32_t* done);
@@ -49,8 +44,8 @@ std::uint8_t finsUdpLocalNode(int ch);
 // FINS/TCP: asks the controller for a client node and stores it in ActiveSA1.
 ResultCode finsNodeAddressExchange(int ch);
 
-// Runs after every Ethernet open of the driver: the node-address exchange over TCP, the
-// local node number over UDP.
+// Runs after every Ethernet open of the driver: the source node starts as SA1, then the
+// node-address exchange over TCP or the local node number over UDP sets it.
 ResultCode finsAfterEthernetOpen(int ch);
 
 extern const DriverOps kFinsEthernetOps;

@@ -1,24 +1,41 @@
 // The FINS/TCP node-address exchange at open: the controller assigns this client its node.
 #include <cstring>
 
-#include "core/transport.h"
+#include "core/exchange.h"
 #include "fins/ethernet.h"
 #include "fins/frame.h"
+
+namespace {
+
+// The node-address answer's check; on success the client node lies at the data offset.
+ResultCode checkNodeAnswer(int ch, int count, Answer* out) {
+    std::uint8_t node = 0;
+    const ResultCode r = finsCheckNodeAnswer(g_state[ch].receiveBuffer, count, node);
+    if (r == RESULT_OK) {
+        out->dataOffset = kFinsNodeClientOffset;
+        out->dataLength = count - kFinsNodeClientOffset;
+    }
+    return r;
+}
+
+}  // namespace
 
 ResultCode finsNodeAddressExchange(int ch) {
     ChannelState& state = g_state[ch];
     std::memset(state.sendBuffer, 0, kBufferSize);
-    const int length = finsBuildNodeRequest(state.sendBuffer);
-    discardStaleInput(ch);
     // On failure the open closes the channel.
-    if (socketSend(ch, length) != RESULT_OK) return RESULT_SEND_ERROR;
-    int count = 0;
-    if (!finsReceive(ch, kFinsNodeAnswerSize, kFinsNodeAnswerSize, count)) {
-        return count > 0 ? RESULT_SHORT_RESPONSE : RESULT_NO_RESPONSE;
-    }
-    std::uint8_t node = 0;
-    const ResultCode rc = finsCheckNodeAnswer(state.receiveBuffer, count, node);
-    if (rc != RESULT_OK) return rc;
-    g_fins[ch].ActiveSA1 = node;
+    const ExchangeSpec spec{
+        .requestLength = finsBuildNodeRequest(state.sendBuffer),
+        .end = fullOrLengthsRule(kFinsNodeAnswerSize, kFinsNodeAnswerSize, kFinsTcpHeaderSize),
+        .check = checkNodeAnswer,
+        .mapFailure = shortOrNoResponse,
+        .budgetMs = g_config[ch].Timeout,
+    };
+    Answer answer{};
+    const ResultCode r = exchange(ch, spec, &answer);
+    if (r != RESULT_OK) return r;
+    // The client node was found in 1 to 254: its low byte is all of it.
+    g_fins[ch].ActiveSA1 =
+        static_cast<std::uint8_t>(finsGet32(state.receiveBuffer + answer.dataOffset) & 0xFF);
     return RESULT_OK;
 }

@@ -2,6 +2,7 @@
 // one-word block write per record.
 #include <algorithm>
 
+#include "core/random_runs.h"
 #include "fins/areas.h"
 #include "fins/ethernet.h"
 #include "fins/frame.h"
@@ -12,6 +13,12 @@ namespace {
 // Answer bytes per record: the echoed area code and the element.
 constexpr int kBitRecordAnswer = 1 + 1;
 constexpr int kWordRecordAnswer = 1 + 2;
+
+// The random write writes whole words: each record must name a word area.
+ResultCode checkWordRecord(int, const PlcDeviceEntry& record) {
+    const FinsArea area = finsArea(record.deviceType);
+    return area.valid && !area.isBit ? RESULT_OK : RESULT_BAD_DEVICE;
+}
 
 }  // namespace
 
@@ -37,7 +44,7 @@ ResultCode finsReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t
                                 bit);
             expected += area.isBit ? kBitRecordAnswer : kWordRecordAnswer;
         }
-        FinsAnswer answer{};
+        Answer answer{};
         ResultCode rc =
             finsRequest(ch, header + n * kFinsRecordParamSize, header + kFinsEndCodeSize + expected,
                         header + kFinsEndCodeSize, expected, answer);
@@ -54,15 +61,6 @@ ResultCode finsReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t
 
 ResultCode finsWriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
                                  const std::uint16_t* values, std::int32_t* done) {
-    if (done != nullptr) *done = 0;
-    if (list == nullptr || values == nullptr || count < 1) return RESULT_BAD_ARGUMENT;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const FinsArea area = finsArea(list[i].deviceType);
-        if (!area.valid || area.isBit) return RESULT_BAD_DEVICE;
-        const ResultCode rc =
-            finsWriteDeviceBlock(ch, list[i].deviceType, list[i].address, 1, &values[i], nullptr);
-        if (rc != RESULT_OK) return rc;
-        if (done != nullptr) *done = i + 1;
-    }
-    return RESULT_OK;
+    return writeRandomAsSingles(ch, finsWriteDeviceBlock, checkWordRecord, list, count, values,
+                                done);
 }

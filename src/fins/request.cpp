@@ -1,7 +1,7 @@
 // The exchange every FINS operation repeats per request: send, receive, check, end code.
 #include <cstring>
 
-#include "core/transport.h"
+#include "core/exchange.h"
 #include "fins/ethernet.h"
 #include "fins/frame.h"
 #include "plcwire.h"
@@ -15,26 +15,30 @@ int finsBeginFrame(int ch, std::uint16_t command) {
     return finsBuildHeader(g_state[ch].sendBuffer, g_fins[ch], finsIsTcp(ch), command);
 }
 
+namespace {
+
+ResultCode checkChannelAnswer(int ch, int count, Answer* out) {
+    // RESULT_CONNECTION_CLOSED (a FINS/TCP error notification) makes the exchange close the
+    // channel; any other failure is a malformed answer.
+    const ResultCode r = finsCheckResponse(g_state[ch].receiveBuffer, count, finsIsTcp(ch), *out);
+    return r == RESULT_OK || r == RESULT_CONNECTION_CLOSED ? r : RESULT_BAD_RESPONSE;
+}
+
+}  // namespace
+
 ResultCode finsRequest(int ch, int frameLength, int fullLength, int shortLength, int expectedData,
-                       FinsAnswer& answer) {
-    answer = FinsAnswer{.endCode = 0, .dataOffset = 0, .dataLength = 0};
-    const bool tcp = finsIsTcp(ch);
-    if (tcp) finsSetTcpLength(g_state[ch].sendBuffer, frameLength);
-    // A late answer to an earlier request would otherwise be read as this one's.
-    discardStaleInput(ch);
-    if (socketSend(ch, frameLength) != RESULT_OK) return RESULT_SEND_ERROR;
-    int count = 0;
-    if (!finsReceive(ch, fullLength, shortLength, count)) {
-        return count > 0 ? RESULT_SHORT_RESPONSE : RESULT_NO_RESPONSE;
-    }
-    const ResultCode check = finsCheckResponse(g_state[ch].receiveBuffer, count, tcp, answer);
-    if (check == RESULT_CONNECTION_CLOSED) {
-        // The controller ends the FINS/TCP session with an error notification.
-        PLC_Close(ch);
-        return RESULT_CONNECTION_CLOSED;
-    }
-    if (check != RESULT_OK) return RESULT_BAD_RESPONSE;
-    if (answer.endCode != 0) return answer.endCode;
-    if (answer.dataLength < expectedData) return RESULT_SHORT_RESPONSE;
-    return RESULT_OK;
+                       Answer& answer) {
+    if (finsIsTcp(ch)) finsSetTcpLength(g_state[ch].sendBuffer, frameLength);
+    // An answer without data (an error answer) and a bare FINS/TCP header (the error
+    // notification) end the wait after the grace; the full answer at once.
+    const ExchangeSpec spec{
+        .requestLength = frameLength,
+        .end = fullOrLengthsRule(fullLength, shortLength, kFinsTcpHeaderSize),
+        .check = checkChannelAnswer,
+        .mapFailure = shortOrNoResponse,
+        .dataWanted = expectedData,
+        .checkDataLength = true,
+        .budgetMs = g_config[ch].Timeout,
+    };
+    return exchange(ch, spec, &answer);
 }

@@ -19,8 +19,8 @@ constexpr int kMaxNode = 254;
 
 }  // namespace
 
-ResultCode finsCheckResponse(const std::uint8_t* bytes, int count, bool tcp, FinsAnswer& answer) {
-    answer = FinsAnswer{.endCode = 0, .dataOffset = 0, .dataLength = 0};
+ResultCode finsCheckResponse(const std::uint8_t* bytes, int count, bool tcp, Answer& answer) {
+    answer = Answer{.endCode = 0, .dataOffset = 0, .dataLength = 0};
     if (count < 0 || count > kBufferSize) return RESULT_BAD_RESPONSE;
     int start = 0;
     if (!tcp) {

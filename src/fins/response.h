@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/answer.h"
 #include "core/channel.h"
 
 // Bits 6 and 7 of the end code's second byte report network relay and non-fatal CPU
@@ -19,17 +20,11 @@ constexpr std::uint16_t finsEndCode(std::uint8_t high, std::uint8_t low) {
 // The end code a FINS/TCP error notification reports in place of a controller's code.
 constexpr std::uint16_t kFinsTcpErrorEndCode = 0xFFFF;
 
-struct FinsAnswer {
-    std::uint16_t endCode;
-    int dataOffset;
-    int dataLength;
-};
-
 // Checks the `count` bytes of an answer. RESULT_OK: `answer` holds the end code and where
 // the data lie (dataLength 0 when none came). RESULT_BAD_RESPONSE: malformed.
 // RESULT_CONNECTION_CLOSED: a FINS/TCP error notification (endCode 0xFFFF); the caller
 // must close the channel.
-ResultCode finsCheckResponse(const std::uint8_t* bytes, int count, bool tcp, FinsAnswer& answer);
+ResultCode finsCheckResponse(const std::uint8_t* bytes, int count, bool tcp, Answer& answer);
 
 // Checks the answer to the node-address request. RESULT_OK with the client node, a
 // nonzero FINS/TCP error code unchanged, or RESULT_BAD_RESPONSE.

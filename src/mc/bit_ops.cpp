@@ -1,5 +1,7 @@
 // Setting, resetting and inverting one bit: bit devices through a bit-unit write, words
 // through a read, a change and a write back.
+#include "core/bit_ops.h"
+
 #include "mc/mc.h"
 
 namespace {
@@ -21,29 +23,9 @@ bool bitWritable(std::int32_t type) {
     return false;
 }
 
-enum class BitChange { kSet, kReset, kInvert };
-
-std::uint16_t changed(std::uint16_t word, std::int32_t bit, BitChange change) {
-    const auto mask = static_cast<std::uint16_t>(1u << (static_cast<std::uint32_t>(bit) & 15));
-    switch (change) {
-        case BitChange::kSet:
-            return static_cast<std::uint16_t>(word | mask);
-        case BitChange::kReset:
-            return static_cast<std::uint16_t>(word & ~mask);
-        case BitChange::kInvert:
-            break;
-    }
-    return static_cast<std::uint16_t>(word ^ mask);
-}
-
-// Read one word, change one bit of it, write it back: two separate exchanges.
-ResultCode changeWordBit(int ch, std::int32_t type, std::int32_t number, std::int32_t bit,
-                         BitChange change) {
-    std::uint16_t word = 0;
-    const ResultCode r = mcReadDeviceBlock(ch, type, number, 1, &word, nullptr);
-    if (r != RESULT_OK) return r;
-    word = changed(word, bit, change);
-    return mcWriteDeviceBlock(ch, type, number, 1, &word, nullptr);
+// The bit write as the core's bit reverse calls it; MC bit writes carry no bit number.
+ResultCode writeBitDevice(int ch, bool on, std::int32_t type, std::int32_t number, std::int32_t) {
+    return mcWriteBit(ch, on, type, number);
 }
 
 }  // namespace
@@ -60,7 +42,7 @@ ResultCode mcWriteBit(int ch, bool on, std::int32_t type, std::int32_t number) {
     int lengthOffset = 0;
     const int header =
         mcBuildHeader(ch, is1E ? kBitWrite1E : kBitWrite, kBitUnits, 0, &lengthOffset);
-    McWriter w = mcWriterAt(ch, header);
+    FrameWriter w = mcWriterAt(ch, header);
     mcPutDeviceField(w, coding, type, field);
     mcPutPointCount(w, coding, 1);
     if (!coding.ascii) {
@@ -77,24 +59,24 @@ ResultCode mcWriteBit(int ch, bool on, std::int32_t type, std::int32_t number) {
 
 ResultCode mcSetBitDevice(int ch, std::int32_t type, std::int32_t number, std::int32_t bit) {
     if (mcIsBitDevice(static_cast<std::uint32_t>(type))) return mcWriteBit(ch, true, type, number);
-    return changeWordBit(ch, type, number, bit, BitChange::kSet);
+    return changeBitInWord(ch, mcReadDeviceBlock, mcWriteDeviceBlock, type, number, bit,
+                           BitChange::Set);
 }
 
 ResultCode mcResetBitDevice(int ch, std::int32_t type, std::int32_t number, std::int32_t bit) {
     if (mcIsBitDevice(static_cast<std::uint32_t>(type))) {
         return mcWriteBit(ch, false, type, number);
     }
-    return changeWordBit(ch, type, number, bit, BitChange::kReset);
+    return changeBitInWord(ch, mcReadDeviceBlock, mcWriteDeviceBlock, type, number, bit,
+                           BitChange::Reset);
 }
 
 ResultCode mcReverseBitDevice(int ch, std::int32_t type, std::int32_t number, std::int32_t bit) {
     if (!mcIsBitDevice(static_cast<std::uint32_t>(type))) {
-        return changeWordBit(ch, type, number, bit, BitChange::kInvert);
+        return changeBitInWord(ch, mcReadDeviceBlock, mcWriteDeviceBlock, type, number, bit,
+                               BitChange::Invert);
     }
     // The device's state is bit (number AND 15) of the word of 16 devices that holds it.
-    std::uint16_t word = 0;
-    const ResultCode r = mcReadDeviceBlock(ch, type, number & ~15, 1, &word, nullptr);
-    if (r != RESULT_OK) return r;
-    const bool isOn = (word >> (number & 15)) & 1u;
-    return mcWriteBit(ch, !isOn, type, number);
+    const BitSource source{.readType = type, .readAddress = number & ~15, .readBit = number & 15};
+    return reverseBitDevice(ch, mcReadDeviceBlock, writeBitDevice, source, type, number, bit);
 }

@@ -29,7 +29,7 @@ std::int64_t numberStep(std::int32_t type, int words) {
 
 // Device field and point count of the request for `words` words that begin `first` words into
 // the block; a number the device field cannot carry ends the transfer.
-ResultCode putBlockFields(McWriter& w, McCoding coding, std::int32_t type, std::int32_t start,
+ResultCode putBlockFields(FrameWriter& w, McCoding coding, std::int32_t type, std::int32_t start,
                           std::int32_t first, int words) {
     const auto field = static_cast<std::uint32_t>(start + numberStep(type, first));
     if (!mcDeviceNumberFits(coding, type, field)) return RESULT_BAD_ARGUMENT;
@@ -49,7 +49,7 @@ ResultCode mcReadDeviceBlock(int ch, std::int32_t type, std::int32_t start, std:
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const auto fields = [&](McWriter& w, std::int32_t first, int words) {
+    const auto fields = [&](FrameWriter& w, std::int32_t first, int words) {
         return putBlockFields(w, coding, type, start, first, words);
     };
     return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBlockRead1E : kBlockRead, kWordUnits,
@@ -65,7 +65,7 @@ ResultCode mcWriteDeviceBlock(int ch, std::int32_t type, std::int32_t start, std
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const auto fieldsAndWords = [&](McWriter& w, std::int32_t first, int words) {
+    const auto fieldsAndWords = [&](FrameWriter& w, std::int32_t first, int words) {
         const ResultCode r = putBlockFields(w, coding, type, start, first, words);
         if (r != RESULT_OK) return r;
         for (int k = 0; k < words; ++k) mcPutDataWord(w, coding, values[first + k]);

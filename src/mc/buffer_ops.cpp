@@ -54,8 +54,8 @@ bool byteAddress(McCoding coding, std::int32_t selector, std::int64_t start,
 
 // Address, byte count and module number of the request for `words` words from the word
 // `word`; an address the request cannot carry ends the transfer.
-ResultCode putBufferFields(McWriter& w, McCoding coding, std::int32_t selector, std::int32_t module,
-                           std::int64_t word, int words) {
+ResultCode putBufferFields(FrameWriter& w, McCoding coding, std::int32_t selector,
+                           std::int32_t module, std::int64_t word, int words) {
     std::uint32_t address = 0;
     if (!byteAddress(coding, selector, word, &address)) return RESULT_BAD_ARGUMENT;
     const auto bytes = static_cast<std::uint32_t>(2 * words);
@@ -87,7 +87,7 @@ ResultCode putBufferFields(McWriter& w, McCoding coding, std::int32_t selector, 
 
 // Buffer memory is byte-addressed: in ASCII a word travels as its low byte's two
 // characters, then its high byte's two (0x1234 as "3412").
-void putBufferWord(McWriter& w, McCoding coding, std::uint16_t value) {
+void putBufferWord(FrameWriter& w, McCoding coding, std::uint16_t value) {
     if (coding.ascii) {
         w.putHex(value & 0xFFu, 2);
         w.putHex(static_cast<std::uint32_t>(value) >> 8, 2);
@@ -98,8 +98,8 @@ void putBufferWord(McWriter& w, McCoding coding, std::uint16_t value) {
 
 std::uint16_t bufferWord(McCoding coding, const std::uint8_t* data) {
     if (coding.ascii) {
-        return static_cast<std::uint16_t>((mcHexField(data, 2) & 0xFF) |
-                                          ((mcHexField(data + 2, 2) & 0xFF) << 8));
+        return static_cast<std::uint16_t>((hexField(data, 2) & 0xFF) |
+                                          ((hexField(data + 2, 2) & 0xFF) << 8));
     }
     return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
 }
@@ -114,7 +114,7 @@ ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std:
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const auto fields = [&](McWriter& w, std::int32_t first, int words) {
+    const auto fields = [&](FrameWriter& w, std::int32_t first, int words) {
         return putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
     };
     return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBufferRead1E : kBufferRead,
@@ -129,7 +129,7 @@ ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std
     if (checked != RESULT_OK) return checked;
 
     const McCoding coding = mcCoding(ch);
-    const auto fieldsAndWords = [&](McWriter& w, std::int32_t first, int words) {
+    const auto fieldsAndWords = [&](FrameWriter& w, std::int32_t first, int words) {
         const ResultCode r =
             putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
         if (r != RESULT_OK) return r;

@@ -56,7 +56,7 @@ bool mcDeviceNumberFits(McCoding coding, std::int32_t type, std::uint32_t number
     return (number & kNumberMask3E) <= kLargestSixDigits;
 }
 
-void mcPutDeviceField(McWriter& w, McCoding coding, std::int32_t type, std::uint32_t number) {
+void mcPutDeviceField(FrameWriter& w, McCoding coding, std::int32_t type, std::uint32_t number) {
     const McDevice& d = kMcDevices[type];
     if (coding.frame == McFrame::k1E) {
         if (coding.ascii) {
@@ -84,7 +84,7 @@ void mcPutDeviceField(McWriter& w, McCoding coding, std::int32_t type, std::uint
     }
 }
 
-void mcPutPointCount(McWriter& w, McCoding coding, int points) {
+void mcPutPointCount(FrameWriter& w, McCoding coding, int points) {
     const auto n = static_cast<std::uint32_t>(points);
     if (coding.frame == McFrame::k1E) {
         // One byte of count and a zero byte; 256 points are written as count 0.

@@ -14,7 +14,7 @@ McCoding mcCoding(int ch) {
 int mcWriteHeader(std::uint8_t* out, McCoding coding, const McConfig& mc,
                   std::uint16_t* serialNumber, std::uint16_t command, std::uint16_t subcommand,
                   std::uint16_t requestDataLength, int* lengthOffset) {
-    McWriter w{out, kBufferSize, 0, false};
+    FrameWriter w{out, kBufferSize, 0, false};
     const auto network = static_cast<std::uint32_t>(mc.NetworkNumber);
     const auto pc = static_cast<std::uint32_t>(mc.PCNumber);
     const auto io = static_cast<std::uint32_t>(mc.RequestIONo);
@@ -88,15 +88,15 @@ int mcBuildHeader(int ch, std::uint16_t command, std::uint16_t subcommand,
                          subcommand, requestDataLength, lengthOffset);
 }
 
-McWriter mcWriterAt(int ch, int pos) {
-    return McWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
+FrameWriter mcWriterAt(int ch, int pos) {
+    return FrameWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
 }
 
 void mcSetRequestLength(std::uint8_t* frame, McCoding coding, int lengthOffset, int total) {
     if (coding.frame == McFrame::k1E) return;
     const int fieldWidth = coding.ascii ? 4 : 2;
     const auto length = static_cast<std::uint16_t>(total - lengthOffset - fieldWidth);
-    McWriter w{frame, kBufferSize, lengthOffset, false};
+    FrameWriter w{frame, kBufferSize, lengthOffset, false};
     if (coding.ascii) {
         w.putHex(length, 4);
     } else {

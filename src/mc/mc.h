@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include "core/answer.h"
 #include "core/channel.h"
+#include "core/text_fields.h"
+#include "core/writer.h"
 
 // ---- frame and code of a channel ----
 
@@ -23,26 +26,8 @@ McCoding mcCoding(int ch);
 
 // ---- request building ----
 
-// A cursor over a request buffer that never writes past its end. Once a write would not
-// fit, nothing more is written and `overflow` stays set.
-struct McWriter {
-    std::uint8_t* buffer;
-    int capacity;
-    int pos;
-    bool overflow;
-
-    void putByte(std::uint8_t b);
-    void putLe16(std::uint16_t v);
-    void putLe32(std::uint32_t v);
-    void putText(const char* text);
-    // `width` upper-case hexadecimal digits of the low bits of `v`.
-    void putHex(std::uint32_t v, int width);
-    // `width` decimal digits of `v`, zero-padded (v must fit the width).
-    void putDec(std::uint32_t v, int width);
-};
-
 // A writer over the channel's sendBuffer from `pos` on.
-McWriter mcWriterAt(int ch, int pos);
+FrameWriter mcWriterAt(int ch, int pos);
 
 // Builds the request header for `command` (and, on 3E/4E, `subcommand` and the request
 // data length) from the first byte of the channel's sendBuffer, after clearing the whole
@@ -89,9 +74,9 @@ bool mcHas1ECode(std::int32_t type);
 bool mcDeviceNumberFits(McCoding coding, std::int32_t type, std::uint32_t number);
 
 // Device field for a valid type (3E/4E: the low 24 bits of the number; 1E: all 32 bits).
-void mcPutDeviceField(McWriter& w, McCoding coding, std::int32_t type, std::uint32_t number);
+void mcPutDeviceField(FrameWriter& w, McCoding coding, std::int32_t type, std::uint32_t number);
 // Point count field of a request carrying `points` points (1E: at most 256).
-void mcPutPointCount(McWriter& w, McCoding coding, int points);
+void mcPutPointCount(FrameWriter& w, McCoding coding, int points);
 
 enum class McOperation : std::uint8_t {
     kBlockRead,
@@ -108,12 +93,6 @@ int mcPointsPerRequest(McOperation op, McFrame frame, std::int32_t accessStnType
 
 // ---- answers ----
 
-struct McAnswer {
-    std::uint16_t endCode;
-    std::uint16_t dataOffset;
-    std::int32_t dataLength;
-};
-
 // Fixed part of a positive answer of the coding (before the data).
 int mcAnswerHeaderLength(McCoding coding);
 // Lengths an error answer of the coding may have.
@@ -122,27 +101,11 @@ void mcErrorAnswerRange(McCoding coding, int* minimum, int* maximum);
 // Checks an answer of `count` bytes to `request` (the 1E answer echoes the request's
 // command). Returns false when it is malformed. Reads no byte at or past `count`.
 bool mcCheckAnswer(McCoding coding, const std::uint8_t* answer, int count,
-                   const std::uint8_t* request, int requestCount, McAnswer* out);
+                   const std::uint8_t* request, int requestCount, Answer* out);
 
-// Whether `wanted` bytes of data follow the answer's header within the `count` bytes that
-// arrived (and, with `checkDataLength`, within what the answer's length field gives). Data
-// are taken only from bytes that arrived, never from the cleared rest of the buffer.
-bool mcDataArrived(const McAnswer& answer, int count, int wanted, bool checkDataLength);
-
-// Hexadecimal text of `width` characters (at most 8) converted as the controller's fields
-// are: only those characters, stopping at the first one that is not a digit.
-std::uint32_t mcHexField(const std::uint8_t* text, int width);
-// The same with a signed conversion (data words of ASCII answers).
-std::int32_t mcSignedHexField(const std::uint8_t* text, int width);
-
-// Waits for an answer of `full` bytes, or of `minimum` to `maximum` bytes (an error
-// answer) followed by a 3 ms lull, within the channel's Timeout. Returns whether the answer
-// is complete; *count receives the bytes placed in receiveBuffer.
-bool mcReceive(int ch, int full, int minimum, int maximum, int* count);
-
-// mcCheckAnswer on the channel's receiveBuffer against its sendBuffer.
-bool mcCheckResponse(int ch, int count, std::uint16_t* endCode, std::uint16_t* dataOffset,
-                     std::int32_t* dataLength);
+// The answer check of the exchange: mcCheckAnswer on the channel's receiveBuffer against
+// its sendBuffer, RESULT_BAD_RESPONSE when malformed.
+ResultCode mcCheckChannelAnswer(int ch, int count, Answer* out);
 
 // One request and its answer: discards stale input, sends the first `requestLength` bytes
 // of sendBuffer, waits for an answer carrying `dataWanted` bytes of data (0 for writes),
@@ -159,7 +122,7 @@ inline int mcWordDataSize(McCoding coding, int words) {
 // A device word of an answer's data: four hexadecimal characters or 16-bit little-endian.
 std::uint16_t mcDataWord(McCoding coding, const std::uint8_t* data);
 // A device word into a request: "%04X" or 16-bit little-endian.
-void mcPutDataWord(McWriter& w, McCoding coding, std::uint16_t value);
+void mcPutDataWord(FrameWriter& w, McCoding coding, std::uint16_t value);
 
 // ---- split transfers ----
 
@@ -173,16 +136,16 @@ class McRequestBody {
 public:
     template <typename F>
     McRequestBody(const F& body)  // NOLINT: converts any callable, as a function reference
-        : body_(&body), call_([](const void* b, McWriter& w, std::int32_t first, int words) {
+        : body_(&body), call_([](const void* b, FrameWriter& w, std::int32_t first, int words) {
               return (*static_cast<const F*>(b))(w, first, words);
           }) {}
-    ResultCode operator()(McWriter& w, std::int32_t first, int words) const {
+    ResultCode operator()(FrameWriter& w, std::int32_t first, int words) const {
         return call_(body_, w, first, words);
     }
 
 private:
     const void* body_;
-    ResultCode (*call_)(const void*, McWriter&, std::int32_t, int);
+    ResultCode (*call_)(const void*, FrameWriter&, std::int32_t, int);
 };
 
 // One word of an answer's data.

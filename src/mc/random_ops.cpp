@@ -1,4 +1,5 @@
 // Random read and random write: one word at each device of a list of scattered devices.
+#include "core/random_runs.h"
 #include "mc/mc.h"
 
 namespace {
@@ -22,7 +23,7 @@ ResultCode checkRecord(McCoding coding, const PlcDeviceEntry& r) {
 }
 
 // The device field of one record, once checkRecord accepts it.
-ResultCode putRecord(McWriter& w, McCoding coding, const PlcDeviceEntry& r) {
+ResultCode putRecord(FrameWriter& w, McCoding coding, const PlcDeviceEntry& r) {
     const ResultCode checked = checkRecord(coding, r);
     if (checked != RESULT_OK) return checked;
     mcPutDeviceField(w, coding, r.deviceType, static_cast<std::uint32_t>(r.address));
@@ -30,7 +31,7 @@ ResultCode putRecord(McWriter& w, McCoding coding, const PlcDeviceEntry& r) {
 }
 
 // Word-access and double-word-access point counts of 3E/4E random requests.
-void putRandomCounts(McWriter& w, McCoding coding, int words) {
+void putRandomCounts(FrameWriter& w, McCoding coding, int words) {
     if (coding.ascii) {
         w.putHex(static_cast<std::uint32_t>(words), 2);
         w.putText("00");
@@ -40,31 +41,19 @@ void putRandomCounts(McWriter& w, McCoding coding, int words) {
     }
 }
 
-// 1E has no random read: runs of neighbouring records of one type are read as blocks.
-ResultCode readRandom1E(int ch, const PlcDeviceEntry* list, std::int32_t count,
-                        std::uint16_t* values, std::int32_t* done) {
-    std::int32_t first = 0;
-    while (first < count) {
-        const PlcDeviceEntry& head = list[first];
-        if (!mcValidType(head.deviceType) || !mcHas1ECode(head.deviceType)) {
-            return RESULT_BAD_DEVICE;
-        }
-        const std::int64_t step =
-            mcIsBitDevice(static_cast<std::uint32_t>(head.deviceType)) ? 16 : 1;
-        std::int32_t end = first + 1;
-        while (end < count && list[end].deviceType == list[end - 1].deviceType &&
-               static_cast<std::int64_t>(list[end].address) ==
-                   static_cast<std::int64_t>(list[end - 1].address) + step) {
-            ++end;
-        }
-        const ResultCode r = mcReadDeviceBlock(ch, head.deviceType, head.address, end - first,
-                                               values + first, nullptr);
-        if (r != RESULT_OK) return r;
-        first = end;
-        if (done != nullptr) *done = first;
-    }
-    return RESULT_OK;
+// 1E has no random read: runs of neighbouring records of one type are read as blocks, a
+// word of a bit device holding 16 devices.
+std::int32_t runStep(std::int32_t type) {
+    return mcIsBitDevice(static_cast<std::uint32_t>(type)) ? 16 : 1;
 }
+
+ResultCode checkRunHead1E(int, const PlcDeviceEntry& head) {
+    return mcValidType(head.deviceType) && mcHas1ECode(head.deviceType) ? RESULT_OK
+                                                                        : RESULT_BAD_DEVICE;
+}
+
+constexpr RandomRunRules kRuns1E{
+    .read = mcReadDeviceBlock, .step = runStep, .checkHead = checkRunHead1E};
 
 }  // namespace
 
@@ -73,12 +62,13 @@ ResultCode mcReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t c
     if (done != nullptr) *done = 0;
     if (list == nullptr || values == nullptr || count < 1) return RESULT_BAD_ARGUMENT;
     const McCoding coding = mcCoding(ch);
-    if (coding.frame == McFrame::k1E) return readRandom1E(ch, list, count, values, done);
+    if (coding.frame == McFrame::k1E)
+        return readRandomAsRuns(ch, kRuns1E, list, count, values, done);
 
     const int limit =
         mcPointsPerRequest(McOperation::kRandomRead, coding.frame, g_mc[ch].AccessStnType, false);
     if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    const auto records = [&](McWriter& w, std::int32_t first, int words) {
+    const auto records = [&](FrameWriter& w, std::int32_t first, int words) {
         putRandomCounts(w, coding, words);
         for (int k = 0; k < words; ++k) {
             const ResultCode checked = putRecord(w, coding, list[first + k]);
@@ -99,7 +89,7 @@ ResultCode mcWriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t 
     const int limit =
         mcPointsPerRequest(McOperation::kRandomWrite, coding.frame, g_mc[ch].AccessStnType, false);
     if (limit < 1) return RESULT_BAD_STATION_TYPE;
-    const auto recordsAndWords = [&](McWriter& w, std::int32_t first, int words) {
+    const auto recordsAndWords = [&](FrameWriter& w, std::int32_t first, int words) {
         if (is1E) {
             mcPutPointCount(w, coding, words);
         } else {

@@ -1,6 +1,5 @@
 // Checking an MC answer over Ethernet: subheader or command echo, end code, where the data
 // begin and how long the answer says they are.
-#include <cstdlib>
 #include <cstring>
 
 #include "mc/mc.h"
@@ -53,15 +52,15 @@ std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-bool check3E4E(McCoding coding, const std::uint8_t* a, int count, McAnswer* out) {
+bool check3E4E(McCoding coding, const std::uint8_t* a, int count, Answer* out) {
     const bool is4E = coding.frame == McFrame::k4E;
     const int header = shapeOf(coding).header;
     if (count < header) return false;
     if (coding.ascii) {
         if (std::memcmp(a, is4E ? "D400" : "D000", 4) != 0) return false;
         const McFieldOffsets& f = is4E ? kAscii4E : kAscii3E;
-        out->dataLength = static_cast<std::int32_t>(mcHexField(a + f.length, 4) & 0xFFFF) - 4;
-        out->endCode = static_cast<std::uint16_t>(mcHexField(a + f.endCode, 4));
+        out->dataLength = static_cast<std::int32_t>(hexField(a + f.length, 4) & 0xFFFF) - 4;
+        out->endCode = static_cast<std::uint16_t>(hexField(a + f.endCode, 4));
     } else {
         if (std::memcmp(a, is4E ? kBinarySubheader4E : kBinarySubheader3E, 2) != 0) return false;
         const McFieldOffsets& f = is4E ? kBinary4E : kBinary3E;
@@ -73,7 +72,7 @@ bool check3E4E(McCoding coding, const std::uint8_t* a, int count, McAnswer* out)
 }
 
 bool check1EBinary(const std::uint8_t* a, int count, const std::uint8_t* request, int requestCount,
-                   McAnswer* out) {
+                   Answer* out) {
     if (count < 2 || requestCount < 1) return false;
     if (a[0] != static_cast<std::uint8_t>(request[0] + kResponseFlag1E)) return false;
     const std::uint8_t completion = a[1];
@@ -94,7 +93,7 @@ bool check1EBinary(const std::uint8_t* a, int count, const std::uint8_t* request
 }
 
 bool check1EAscii(const std::uint8_t* a, int count, const std::uint8_t* request, int requestCount,
-                  McAnswer* out) {
+                  Answer* out) {
     if (count < 4 || requestCount < 2) return false;
     if (a[0] != '8' || a[1] != request[1]) return false;
     if (a[2] == '0' && a[3] == '0') {
@@ -103,13 +102,13 @@ bool check1EAscii(const std::uint8_t* a, int count, const std::uint8_t* request,
             out->dataLength = count - 4;
         }
     } else if (a[2] == '5' && a[3] == 'B' && count >= 8) {
-        out->endCode = static_cast<std::uint16_t>(mcHexField(a + 4, 4));
+        out->endCode = static_cast<std::uint16_t>(hexField(a + 4, 4));
     } else if (count == 4) {
-        out->endCode = static_cast<std::uint16_t>(mcHexField(a + 2, 2));
+        out->endCode = static_cast<std::uint16_t>(hexField(a + 2, 2));
     } else {
         // Only characters that arrived take part in the code.
         const int width = count - 2 < 4 ? count - 2 : 4;
-        out->endCode = static_cast<std::uint16_t>(mcHexField(a + 2, width));
+        out->endCode = static_cast<std::uint16_t>(hexField(a + 2, width));
     }
     return true;
 }
@@ -126,32 +125,12 @@ void mcErrorAnswerRange(McCoding coding, int* minimum, int* maximum) {
     *maximum = s.errorMax;
 }
 
-std::uint32_t mcHexField(const std::uint8_t* text, int width) {
-    char copy[9] = {};
-    if (width > 8) width = 8;
-    if (width > 0) std::memcpy(copy, text, static_cast<std::size_t>(width));
-    return static_cast<std::uint32_t>(std::strtoul(copy, nullptr, 16));
-}
-
-std::int32_t mcSignedHexField(const std::uint8_t* text, int width) {
-    char copy[9] = {};
-    if (width > 8) width = 8;
-    if (width > 0) std::memcpy(copy, text, static_cast<std::size_t>(width));
-    return static_cast<std::int32_t>(std::strtol(copy, nullptr, 16));
-}
-
 bool mcCheckAnswer(McCoding coding, const std::uint8_t* answer, int count,
-                   const std::uint8_t* request, int requestCount, McAnswer* out) {
-    *out = McAnswer{0, 0, 0};
+                   const std::uint8_t* request, int requestCount, Answer* out) {
+    *out = Answer{0, 0, 0};
     if (count < 0) return false;
     if (count > kBufferSize) count = kBufferSize;
     if (coding.frame != McFrame::k1E) return check3E4E(coding, answer, count, out);
     return coding.ascii ? check1EAscii(answer, count, request, requestCount, out)
                         : check1EBinary(answer, count, request, requestCount, out);
-}
-
-bool mcDataArrived(const McAnswer& answer, int count, int wanted, bool checkDataLength) {
-    if (wanted <= 0) return true;
-    if (checkDataLength && answer.dataLength < wanted) return false;
-    return answer.dataOffset != 0 && answer.dataOffset + wanted <= count;
 }

@@ -12,7 +12,7 @@ ResultCode mcSplitTransfer(int ch, std::uint16_t command, std::uint16_t subcomma
     std::int32_t moved = 0;
     while (moved < count) {
         const int n = count - moved < limit ? count - moved : limit;
-        McWriter w = mcWriterAt(ch, header);
+        FrameWriter w = mcWriterAt(ch, header);
         const ResultCode built = body(w, moved, n);
         if (built != RESULT_OK) return built;
         if (w.overflow) return RESULT_BAD_ARGUMENT;

@@ -37,7 +37,8 @@ const DriverOps kTestOps = {.ReadDeviceBlock = slowRead,
                             .GetCpuType = notSupportedCpuType};
 
 // A row on the UDP transport: opening it needs no peer.
-const DriverRow kTestRows[] = {{VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, &kTestOps, nullptr}};
+const DriverRow kTestRows[] = {
+    {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kTestOps, nullptr}};
 
 class DispatchTest : public CoreTest {
 protected:

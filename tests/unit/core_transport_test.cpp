@@ -41,10 +41,11 @@ ResultCode noop(int) {
     return RESULT_OK;
 }
 const DriverOps kEmptyOps = {};
-const DriverHooks kNoHooks = {.afterEthernetOpen = noop};
+const DriverHooks kNoHooks = {.afterOpen = noop};
 // Test-only rows: one Ethernet pair and one serial pair.
-const DriverRow kRows[] = {{VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, &kEmptyOps, &kNoHooks},
-                           {VENDOR_OMRON, PROTOCOL_FINS_HOST_LINK, &kEmptyOps, nullptr}};
+const DriverRow kRows[] = {
+    {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kEmptyOps, &kNoHooks},
+    {VENDOR_OMRON, PROTOCOL_FINS_HOST_LINK, Transport::Serial, &kEmptyOps, nullptr}};
 
 class TransportTest : public CoreTest {
 protected:

@@ -74,7 +74,7 @@ TEST(FinsResponse, CheckAnswers) {
         {"udp answer over tcp", finsAnswer(0, Bytes(20, 0)), true, RESULT_BAD_RESPONSE, 0, 0, 0},
     };
     for (const Case& k : cases) {
-        FinsAnswer a{.endCode = 1, .dataOffset = 1, .dataLength = 1};
+        Answer a{.endCode = 1, .dataOffset = 1, .dataLength = 1};
         EXPECT_EQ(finsCheckResponse(k.bytes.data(), static_cast<int>(k.bytes.size()), k.tcp, a),
                   k.result)
             << k.name;
@@ -88,7 +88,7 @@ TEST(FinsResponse, CheckNeverReadsPastTheCount) {
     // A TCP answer whose length field claims more than arrived is refused, whatever the
     // bytes beyond the count would say.
     Bytes b = tcpFrame(2, finsAnswer(0, {9, 9}));
-    FinsAnswer a{};
+    Answer a{};
     EXPECT_EQ(finsCheckResponse(b.data(), static_cast<int>(b.size()) - 1, true, a),
               RESULT_BAD_RESPONSE);
     EXPECT_EQ(finsCheckResponse(b.data(), 0, false, a), RESULT_BAD_RESPONSE);

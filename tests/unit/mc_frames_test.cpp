@@ -153,7 +153,7 @@ TEST_F(McFrames, DeviceFields) {
     };
     for (const FieldCase& c : cases) {
         std::uint8_t out[32] = {};
-        McWriter w{out, sizeof out, 0, false};
+        FrameWriter w{out, sizeof out, 0, false};
         mcPutDeviceField(w, c.coding, c.type, c.number);
         EXPECT_EQ(Bytes(out, out + w.pos), c.expected) << name(c.coding) << " type " << c.type;
     }
@@ -171,7 +171,7 @@ TEST_F(McFrames, PointCounts) {
     };
     for (const auto& c : cases) {
         std::uint8_t out[8] = {};
-        McWriter w{out, sizeof out, 0, false};
+        FrameWriter w{out, sizeof out, 0, false};
         mcPutPointCount(w, c.coding, c.points);
         EXPECT_EQ(Bytes(out, out + w.pos), c.expected) << name(c.coding) << " " << c.points;
     }

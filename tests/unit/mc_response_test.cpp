@@ -127,7 +127,7 @@ TEST(McResponse, AnswerChecks) {
         {"1E ASCII not an answer", asc1E, read1EText, text("0100"), false, 0, 0, 0},
     };
     for (const CheckCase& c : cases) {
-        McAnswer a{0xFFFF, 0xFFFF, 12345};
+        Answer a{0xFFFF, 0xFFFF, 12345};
         const bool ok = mcCheckAnswer(c.coding, c.answer.data(), static_cast<int>(c.answer.size()),
                                       c.request.data(), static_cast<int>(c.request.size()), &a);
         EXPECT_EQ(ok, c.wellFormed) << c.what;
@@ -139,11 +139,11 @@ TEST(McResponse, AnswerChecks) {
 
 TEST(McResponse, HexFieldsStopAtTheFirstNonDigit) {
     const auto u8 = [](const char* s) { return reinterpret_cast<const std::uint8_t*>(s); };
-    EXPECT_EQ(mcHexField(u8("C059"), 4), 0xC059u);
-    EXPECT_EQ(mcHexField(u8("12G4"), 4), 0x12u);
-    EXPECT_EQ(mcHexField(u8("12345678"), 4), 0x1234u);  // only the field's own characters
-    EXPECT_EQ(mcHexField(u8("ZZZZ"), 4), 0u);
-    EXPECT_EQ(mcSignedHexField(u8("FFFF"), 4), 0xFFFF);
+    EXPECT_EQ(hexField(u8("C059"), 4), 0xC059u);
+    EXPECT_EQ(hexField(u8("12G4"), 4), 0x12u);
+    EXPECT_EQ(hexField(u8("12345678"), 4), 0x1234u);  // only the field's own characters
+    EXPECT_EQ(hexField(u8("ZZZZ"), 4), 0u);
+    EXPECT_EQ(signedHexField(u8("FFFF"), 4), 0xFFFF);
 }
 
 TEST(McResponse, ExpectedLengths) {

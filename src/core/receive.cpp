@@ -1,0 +1,196 @@
+// The socket and serial receives and the core's end rules.
+#include "core/receive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/framelog.h"
+
+namespace {
+
+EndVerdict judgeFullOrRange(const EndRule& rule, const std::uint8_t*, int count) {
+    if (count == rule.full) return EndVerdict::Complete;
+    if (count >= rule.minimum && count <= rule.maximum) return EndVerdict::Plausible;
+    if (count == rule.minimum || count == rule.maximum) return EndVerdict::Acceptable;
+    return EndVerdict::More;
+}
+
+EndVerdict judgeFullOrLengths(const EndRule& rule, const std::uint8_t*, int count) {
+    if (count == rule.full) return EndVerdict::Complete;
+    if (count == rule.minimum || count == rule.maximum) return EndVerdict::Plausible;
+    return EndVerdict::More;
+}
+
+EndVerdict judgeEndsWith(const EndRule& rule, const std::uint8_t* bytes, int count) {
+    if (count < 2 || count < rule.minimum) return EndVerdict::More;
+    const auto a = static_cast<std::uint8_t>(rule.flags >> 8);
+    const auto b = static_cast<std::uint8_t>(rule.flags & 0xFF);
+    return bytes[count - 2] == a && bytes[count - 1] == b ? EndVerdict::Complete : EndVerdict::More;
+}
+
+bool isAnswer(EndVerdict v) {
+    return v == EndVerdict::Complete || v == EndVerdict::Plausible || v == EndVerdict::Acceptable;
+}
+
+ResultCode endCode(EndVerdict v) {
+    if (isAnswer(v)) return RESULT_OK;
+    return v == EndVerdict::Failed ? RESULT_BAD_RESPONSE : RESULT_NO_RESPONSE;
+}
+
+// The platform's socket and clock behind the channel's socket receive.
+int platformWaitReadable(void* socket, int waitMs) {
+    return platSocketWaitReadable(*static_cast<PlatSocket*>(socket), waitMs);
+}
+int platformRecv(void* socket, std::uint8_t* buffer, int length) {
+    return platSocketRecv(*static_cast<PlatSocket*>(socket), buffer, length);
+}
+std::uint32_t platformTick(void*) {
+    return platTickMs();
+}
+
+// The platform's COM port behind the channel's serial receive.
+int platformBytesWaiting(void* port) {
+    return platSerialBytesWaiting(*static_cast<PlatSerial*>(port));
+}
+int platformRead(void* port, std::uint8_t* buffer, int length) {
+    return platSerialRead(*static_cast<PlatSerial*>(port), buffer, length);
+}
+void platformWaitInput(void* port, int waitMs) {
+    platSerialWaitInput(*static_cast<PlatSerial*>(port), waitMs);
+}
+void platformSleep(void*, int ms) {
+    platSleepMs(ms);
+}
+
+}  // namespace
+
+EndRule fullOrRangeRule(int full, int minimum, int maximum) {
+    return EndRule{judgeFullOrRange, full, minimum, maximum, 0};
+}
+
+EndRule fullOrLengthsRule(int full, int first, int second) {
+    return EndRule{judgeFullOrLengths, full, first, second, 0};
+}
+
+EndRule endsWithRule(std::uint8_t a, std::uint8_t b, int minimum) {
+    return EndRule{judgeEndsWith, 0, minimum, 0, (a << 8) | b};
+}
+
+ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_t* buffer,
+                                int capacity, const EndRule& rule, int budgetMs) {
+    ReceiveResult result{RESULT_NO_RESPONSE, 0, false};
+    const int budget = std::max(budgetMs, kSocketWaitStepMs);
+    const std::uint32_t started = seam.tickMs(seam.context);
+    EndVerdict verdict = EndVerdict::More;
+    int remaining = budget;
+    int wait = kSocketWaitStepMs;
+    bool grace = false;  // the last verdict was Plausible and its grace is running
+    while (result.count < capacity) {
+        const int ready = seam.waitReadable(seam.context, std::min(wait, std::max(remaining, 1)));
+        // The budget runs from the start, so that a socket that keeps reporting readable
+        // while bringing nothing cannot stretch it.
+        remaining = budget - static_cast<int>(seam.tickMs(seam.context) - started);
+        if (ready < 0) break;  // the wait itself failed: nothing more will come
+        if (ready == 0) {
+            if (grace) break;  // the grace passed without more bytes
+            wait = kSocketWaitStepMs;
+        } else {
+            const int got = seam.recv(seam.context, buffer + result.count, capacity - result.count);
+            if (got > 0) {
+                result.count += std::min(got, capacity - result.count);
+                verdict = judgeEnd(rule, buffer, result.count);
+                if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
+                grace = verdict == EndVerdict::Plausible;
+                if (grace) wait = kReceiveGraceMs;
+            } else if (stream) {
+                // Readable yet nothing to read: the peer closed or reset the connection.
+                result.closed = true;
+                break;
+            } else if (grace) {
+                break;  // readable again with nothing to add: the grace cannot bring more
+            }
+        }
+        if (remaining < 1) break;
+    }
+    result.code = endCode(verdict);
+    return result;
+}
+
+ReceiveResult socketReceive(int ch, const EndRule& rule, int budgetMs) {
+    ChannelState& s = g_state[ch];
+    std::memset(s.receiveBuffer, 0, kBufferSize);
+    const SocketSeam seam{platformWaitReadable, platformRecv, platformTick, &s.socket};
+    const ReceiveResult r = receiveFromSocket(seam, g_config[ch].IsUDP == 0, s.receiveBuffer,
+                                              kBufferSize, rule, budgetMs);
+    logFrame(ch, false, r.count);
+    return r;
+}
+
+ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, int capacity,
+                                const EndRule& rule, const SerialReceiveRules* rules,
+                                int budgetMs) {
+    ReceiveResult result{RESULT_NO_RESPONSE, 0, false};
+    if (budgetMs <= 0) return result;
+    const auto budget = static_cast<std::uint32_t>(budgetMs);
+    const std::uint32_t started = seam.tickMs(seam.context);
+    bool startArmed = rules != nullptr && rules->startCheck != nullptr;
+    const auto startAfter =
+        static_cast<std::uint32_t>(rules != nullptr ? std::max(rules->startCheckAfterMs, 0) : 0);
+    bool graceUsed = false;
+    EndVerdict verdict = EndVerdict::More;
+    for (;;) {
+        // Exactly what waits, so that the read returns at once whatever the port's own
+        // time-outs are.
+        int waiting = seam.bytesWaiting(seam.context);
+        if (waiting < 0) {
+            result.code = RESULT_COM_READ_ERROR;
+            return result;
+        }
+        waiting = std::min(waiting, capacity - result.count);
+        if (waiting > 0) {
+            const int got = seam.read(seam.context, buffer + result.count, waiting);
+            if (got < 0) {
+                result.code = RESULT_COM_READ_ERROR;
+                return result;
+            }
+            result.count += std::min(got, waiting);
+        }
+        verdict = judgeEnd(rule, buffer, result.count);
+        if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
+        if (verdict == EndVerdict::Plausible) {
+            if (graceUsed) break;
+            // The one wait of the receive: the check code may still be on its way.
+            seam.sleepMs(seam.context, kReceiveGraceMs);
+            graceUsed = true;
+        }
+        const std::uint32_t elapsed = seam.tickMs(seam.context) - started;
+        if (startArmed && elapsed >= startAfter) {
+            const StartVerdict start = rules->startCheck(buffer, result.count);
+            if (start == StartVerdict::Failed) {
+                result.code = RESULT_BAD_RESPONSE;
+                return result;
+            }
+            if (start == StartVerdict::Passed) startArmed = false;
+        }
+        if (result.count >= capacity || elapsed >= budget) break;
+        if (verdict != EndVerdict::Plausible) {
+            std::uint32_t wait = budget - elapsed;
+            if (startArmed && startAfter > elapsed) wait = std::min(wait, startAfter - elapsed);
+            seam.waitInput(seam.context, static_cast<int>(wait));
+        }
+    }
+    result.code = endCode(verdict);
+    return result;
+}
+
+ReceiveResult serialReceive(int ch, const EndRule& rule, const SerialReceiveRules* rules,
+                            int budgetMs) {
+    ChannelState& s = g_state[ch];
+    std::memset(s.receiveBuffer, 0, kBufferSize);
+    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,
+                          platformSleep,        platformTick, &s.serialHandle};
+    const ReceiveResult r =
+        receiveFromSerial(seam, s.receiveBuffer, kBufferSize, rule, rules, budgetMs);
+    logFrame(ch, false, r.count);
+    return r;
+}
