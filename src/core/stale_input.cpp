@@ -11,10 +11,11 @@ void discardStaleInput(int ch) {
     // Bounded, so a peer that floods the channel cannot hold the caller here forever.
     for (int round = 0; round < 64; ++round) {
         int got = 0;
-        if (s.socket != kInvalidSocket) {
-            if (platSocketWaitReadable(s.socket, 0) != 1) return;
+        if (s.transport == Transport::Socket) {
+            if (s.socket == kInvalidSocket || platSocketWaitReadable(s.socket, 0) != 1) return;
             got = platSocketRecv(s.socket, s.receiveBuffer, kBufferSize);
-        } else if (s.serialHandle != kInvalidSerial) {
+        } else {
+            if (s.serialHandle == kInvalidSerial) return;
             int waiting = platSerialBytesWaiting(s.serialHandle);
             if (waiting <= 0) return;
             if (waiting > kBufferSize) waiting = kBufferSize;

@@ -72,13 +72,14 @@ void FrameWriter::putDec(std::uint32_t v, int width) {
 
 void FrameWriter::putDecUnpadded(std::int32_t v) {
     // Widened first, so that the most negative value has a magnitude.
-    std::int64_t wide = v;
-    if (wide < 0) {
-        putByte('-');
-        wide = -wide;
+    const std::int64_t wide = v;
+    const auto magnitude = static_cast<std::uint32_t>(wide < 0 ? -wide : wide);
+    int digits = 1;
+    for (std::uint32_t rest = magnitude / 10; rest != 0; rest /= 10) ++digits;
+    if (overflow || digits + (wide < 0 ? 1 : 0) > capacity - pos) {
+        overflow = true;
+        return;
     }
-    const auto magnitude = static_cast<std::uint32_t>(wide);
-    int width = 1;
-    for (std::uint32_t rest = magnitude / 10; rest != 0; rest /= 10) ++width;
-    putDec(magnitude, width);
+    if (wide < 0) putByte('-');
+    putDec(magnitude, digits);
 }

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// Writes at `pos` and never past `capacity`. Once a write would not fit, it writes
-// nothing of it, nothing more is written after it, and `overflow` stays set: the caller
-// checks `overflow` once when the frame is done. `pos` is the length written so far.
+// Writes at `pos` and never past `capacity`. Once a write does not fit, `overflow` is set
+// and stays set, and nothing more is written; the field that did not fit may be written in
+// part. The caller checks `overflow` once when the frame is done; `pos` is the length
+// written so far.
 struct FrameWriter {
     std::uint8_t* buffer;
     int capacity;

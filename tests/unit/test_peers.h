@@ -72,6 +72,7 @@ public:
     }
     ~TcpListener() { ::close(fd_); }
     int port() const { return port_; }
+    int fd() const { return fd_; }
 
 private:
     int fd_;
