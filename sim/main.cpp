@@ -13,7 +13,8 @@
 //       the setting under which the library opens the slave as COM port n (1 to 256).
 //       --link <path> makes a symbolic link there to the slave while the simulator runs.
 //       mc flags: --frame <1e|3e|4e> --code <ascii|binary>; mc-serial flags: --frame
-//       <1c|2c|3c|4c> --format <1..5> [--nosum]; fa3 flags: --code <ascii|binary>;
+//       <1c|2c|3c|4c> --format <1..5> [--nosum]; kv-mc flags: --frame <3e|4e> --code
+//       <ascii|binary>, or --frame 1c --format <1|4> [--nosum]; fa3 flags: --code <ascii|binary>;
 //       hostlink flags: [--unit <0..31>]. --seed feeds each line
 //       "DEVICE ADDRESS VALUE..." of the file to the engine as a memory write ("#" starts
 //       a comment line). --verbose prints one line per request served:
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
     if (pty && portGiven) return usageError("--port belongs to --udp and --tcp");
     if (!pty && (com != 0 || !link.empty())) return usageError("--com and --link belong to --pty");
     std::vector<std::string> options;
-    if (family != "mc-serial" && (!format.empty() || nosum)) {
-        return usageError("--format and --nosum belong to the mc-serial family");
+    if (family != "mc-serial" && family != "kv-mc" && (!format.empty() || nosum)) {
+        return usageError("--format and --nosum belong to the mc-serial and kv-mc families");
     }
     if (family != "hostlink" && !unit.empty()) {
         return usageError("--unit belongs to the hostlink family");
@@ -214,6 +215,18 @@ int main(int argc, char** argv) {
         }
         options = {frame, format};
         if (nosum) options.push_back("nosum");
+    } else if (family == "kv-mc") {
+        // 3E/4E with a code, or 1C with a format: the engine checks the values.
+        if (frame == "1c") {
+            if (format.empty() || !code.empty())
+                return usageError("kv-mc --frame 1c needs --format, and no --code");
+            options = {frame, format};
+            if (nosum) options.push_back("nosum");
+        } else {
+            if (frame.empty() || code.empty() || !format.empty() || nosum)
+                return usageError("kv-mc needs --frame and --code, or --frame 1c and --format");
+            options = {frame, code};
+        }
     } else if (family == "hostlink") {
         if (!frame.empty() || !code.empty())
             return usageError("hostlink takes no --frame or --code");

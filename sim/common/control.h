@@ -18,6 +18,9 @@
 //        kv:   new kv <udp|tcp> [port]    (upper-link lines, the same on every transport)
 //        mc-serial: new mc-serial <1c|2c|3c|4c> <format 1..5> [nosum] <transport> [port]
 //              (format 5 is binary and 4c only; nosum: frames without sum check)
+//        kv-mc: new kv-mc <3e|4e> <ascii|binary> <transport> [port]
+//               new kv-mc 1c <1|4> [nosum] <transport> [port]
+//              (a KV controller through MC frames, usually 1c on a pty; sim/mc/kv_mc.h)
 //        The port defaults to 0: any free port; the reply gives the real one.
 //   new <family> <options...> pty [link <path>]
 //                                         -> ok <id> <slave path>
@@ -39,6 +42,7 @@
 //        Both hand the engine the words after the id (engine.h); the two names only say
 //        what a test means: "set 3 endcode C059", "mem 3 write D 100 1 2 3". The words of
 //        each family are listed in sim/mc/mc_engine.h, sim/mc/mc_serial_engine.h,
+//        sim/mc/kv_mc.h (KV device names in "mem", e.g. "mem 3 write DM 100 1 2"),
 //        sim/fins/fins_engine.h, sim/fins/hostlink_engine.h, sim/fa3/fa3_engine.h and
 //        sim/kv/kv_engine.h.
 //   frames <id>                           -> ok <count> <hex>...

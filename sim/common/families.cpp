@@ -1,6 +1,7 @@
 #include "common/families.h"
 
 #include "common/text.h"
+#include "mc/kv_mc.h"
 #include "mc/mc_engine.h"
 #include "mc/mc_serial_engine.h"
 
@@ -80,6 +81,7 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
         }
         return makeMcSerialEngine(kKinds[frame], options[1][0] - '0', options.size() == 2, error);
     }
+    if (family == "kv-mc") return makeKvMcEngine(options, error);
 #ifdef PLCWIRE_SIM_HAS_FINS
     if (family == "fins") {
         if (!options.empty()) {
@@ -126,7 +128,7 @@ std::unique_ptr<Engine> makeFamilyEngine(const std::string& family,
 }
 
 std::string familyNames() {
-    std::string names = "mc mc-serial";
+    std::string names = "mc mc-serial kv-mc";
 #ifdef PLCWIRE_SIM_HAS_FINS
     names += " fins";
 #endif

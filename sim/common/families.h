@@ -4,6 +4,7 @@
 //   fins                                FINS (FINS/TCP framing on a TCP transport)
 //   fa3   <ascii|binary>                FA-M3 personal-computer link
 //   kv                                  KV upper link (the same lines on every transport)
+//   kv-mc <3e|4e> <ascii|binary> | 1c <1|4> [nosum]   KV controllers through MC frames
 #pragma once
 
 #include <memory>

@@ -35,14 +35,6 @@ bool parseLimit(const std::vector<std::string>& w, std::size_t i, int& left, std
     return true;
 }
 
-bool parseDeviceNumber(const McDevice& d, const std::string& word, std::uint32_t& out) {
-    bool prefixed = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-    bool ok = prefixed ? parseNumber(word, out)
-              : d.hex  ? parseHex(word, out)
-                       : parseDecimal(word, out);
-    return ok && out < kMcDeviceSpace;
-}
-
 std::string describe(bool on, int left) {
     if (!on) return "off";
     return left < 0 ? "on" : std::to_string(left);
@@ -62,7 +54,7 @@ std::string McEngine::control(const std::vector<std::string>& words) {
     for (const char* m : kMemoryWords) {
         if (words[0] == m) return controlMemory(words);
     }
-    return err("mc: unknown command '" + words[0] + "'");
+    return err(std::string(devices_.family) + ": unknown command '" + words[0] + "'");
 }
 
 std::string McEngine::controlFault(const std::vector<std::string>& w) {
@@ -126,6 +118,8 @@ std::string McEngine::controlFault(const std::vector<std::string>& w) {
         return "ok";
     }
     if (what == "cpu") {
+        if (!devices_.bufferAndCpu)
+            return err(std::string(devices_.family) + " has no CPU model read");
         std::uint32_t code = 0;
         if (w.size() != 3) return err("cpu needs a name and a code");
         if (w[1].size() > 16) return err("cpu name longer than 16 characters");
@@ -135,7 +129,7 @@ std::string McEngine::controlFault(const std::vector<std::string>& w) {
         cpuCode_ = static_cast<std::uint16_t>(code);
         return "ok";
     }
-    return err("mc: unknown setting '" + what + "'");
+    return err(std::string(devices_.family) + ": unknown setting '" + what + "'");
 }
 
 std::string McEngine::controlMemory(const std::vector<std::string>& w) {
@@ -146,6 +140,8 @@ std::string McEngine::controlMemory(const std::vector<std::string>& w) {
         return "ok";
     }
     if (what == "bufwrite" || what == "bufread") {
+        if (!devices_.bufferAndCpu)
+            return err(std::string(devices_.family) + " has no buffer memory");
         std::uint32_t module = 0, address = 0;
         if (w.size() < 4)
             return err(what + " needs a module, a byte address and " +
@@ -184,16 +180,16 @@ std::string McEngine::controlMemory(const std::vector<std::string>& w) {
     bool read = what == "read" || what == "readbits";
     bool bits = what == "readbits" || what == "writebits";
     if (!read && what != "write" && what != "writebits") {
-        return err("mc: unknown mem command '" + what + "'");
+        return err(std::string(devices_.family) + ": unknown mem command '" + what + "'");
     }
     if (w.size() < 4) {
         return err(what + " needs a device, a number and " + (read ? "a count" : "values"));
     }
-    const McDevice* d = mcDeviceByControlName(w[1]);
-    if (d == nullptr) return err("unknown device '" + w[1] + "'");
-    if (bits && !d->bit) return err("'" + w[1] + "' is a word device");
+    const McDevice* d = nullptr;
     std::uint32_t number = 0;
-    if (!parseDeviceNumber(*d, w[2], number)) return err("bad device number '" + w[2] + "'");
+    std::string why;
+    if (!devices_.resolve(w[1], w[2], d, number, why)) return err(why);
+    if (bits && !d->bit) return err("'" + w[1] + "' is a word device");
     std::uint64_t step = bits ? 1 : d->bit ? 16 : 1;
     if (read) {
         std::uint32_t count = 0;

@@ -38,8 +38,12 @@ bool McEngine::Limited::take() {
     return true;
 }
 
-McEngine::McEngine(McFrame frame, bool ascii)
-    : frame_(frame), ascii_(ascii), cpuName_("SIM-CPU         "), cpuCode_(0x0001) {
+McEngine::McEngine(McFrame frame, bool ascii, const McDeviceSet& devices)
+    : frame_(frame),
+      ascii_(ascii),
+      devices_(devices),
+      cpuName_("SIM-CPU         "),
+      cpuCode_(0x0001) {
     for (const auto& l : kFrameLimits) {
         if (l.frame == frame) {
             limits_ = {l.words, l.bits, l.randomRead, l.randomWrite, l.bufferBytes};
@@ -58,14 +62,21 @@ std::vector<std::uint8_t> McEngine::answer(const std::uint8_t* request, std::siz
 
 McError McEngine::run3E(std::uint32_t command, std::uint32_t sub, McReader& r, McWriter& data) {
     for (const auto& row : kOps3E) {
-        if (row.command == command && row.sub == sub) return (this->*row.op)(r, data);
+        if (row.command != command || row.sub != sub) continue;
+        bool optional = row.op == &McEngine::bufferRead || row.op == &McEngine::bufferWrite ||
+                        row.op == &McEngine::cpuRead;
+        if (optional && !devices_.bufferAndCpu) break;
+        return (this->*row.op)(r, data);
     }
     return McError::Command;
 }
 
 McError McEngine::run1E(std::uint32_t command, McReader& r, McWriter& data) {
     for (const auto& row : kOps1E) {
-        if (row.command == command) return (this->*row.op)(r, data);
+        if (row.command != command) continue;
+        bool optional = row.op == &McEngine::bufferRead || row.op == &McEngine::bufferWrite;
+        if (optional && !devices_.bufferAndCpu) break;
+        return (this->*row.op)(r, data);
     }
     return McError::Command;
 }

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "common/engine.h"
+#include "mc/device_set.h"
 #include "mc/devices.h"
 #include "mc/end_codes.h"
 #include "mc/fields.h"
@@ -59,7 +60,9 @@ enum class McFrame { E1, E3, E4 };
 
 class McEngine : public Engine {
 public:
-    McEngine(McFrame frame, bool ascii);
+    // `devices`: the personality's device set (kept by reference; the sets live for the
+    // whole run).
+    McEngine(McFrame frame, bool ascii, const McDeviceSet& devices = mcDeviceSet());
 
     std::size_t requestLength(const std::uint8_t* data, std::size_t n) override;
     std::vector<std::uint8_t> answer(const std::uint8_t* request, std::size_t n) override;
@@ -134,6 +137,7 @@ private:
 
     McFrame frame_;
     bool ascii_;
+    const McDeviceSet& devices_;
     Limits limits_;
     McMemory memory_;
 

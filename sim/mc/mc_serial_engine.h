@@ -105,6 +105,7 @@
 #include <vector>
 
 #include "common/engine.h"
+#include "mc/device_set.h"
 #include "mc/devices.h"
 #include "mc/end_codes.h"
 #include "mc/fields.h"
@@ -116,8 +117,10 @@ enum class McSerialFrame { C1, C2, C3, C4 };
 
 class McSerialEngine : public Engine {
 public:
-    // format 1 to 5; format 5 carries 4C frames only.
-    McSerialEngine(McSerialFrame frame, int format, bool sumCheck);
+    // format 1 to 5; format 5 carries 4C frames only. `devices`: the personality's device
+    // set (kept by reference; the sets live for the whole run).
+    McSerialEngine(McSerialFrame frame, int format, bool sumCheck,
+                   const McDeviceSet& devices = mcDeviceSet());
 
     std::size_t requestLength(const std::uint8_t* data, std::size_t n) override;
     std::vector<std::uint8_t> answer(const std::uint8_t* request, std::size_t n) override;
@@ -162,6 +165,7 @@ private:
     McSerialFrame frame_;
     int format_;
     bool sumCheck_;
+    const McDeviceSet& devices_;
     McMemory memory_;
 
     Limited endCodeFault_;

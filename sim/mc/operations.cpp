@@ -27,19 +27,19 @@ McError McEngine::readTarget(McReader& r, Target& out) {
         // ASCII: code then number; binary: number then code.
         bool ok = r.ascii() ? (r.u16(code) && r.u32(number)) : (r.u32(number) && r.u16(code));
         if (!ok) return readerError(r);
-        out.device = mcDeviceByCode1E(static_cast<std::uint16_t>(code));
+        out.device = devices_.byCode1E(static_cast<std::uint16_t>(code));
     } else if (r.ascii()) {
         std::vector<std::uint8_t> name;
         if (!r.raw(2, name)) return readerError(r);
         char twoChars[2] = {static_cast<char>(name[0]), static_cast<char>(name[1])};
-        out.device = mcDeviceByName(twoChars);
+        out.device = devices_.byName(twoChars);
         if (out.device == nullptr) return McError::Device;
         if (!r.digits(6, out.device->hex ? 16 : 10, number)) return readerError(r);
     } else {
         std::uint32_t b0 = 0, b1 = 0, b2 = 0;
         if (!r.u8(b0) || !r.u8(b1) || !r.u8(b2) || !r.u8(code)) return readerError(r);
         number = b0 | (b1 << 8) | (b2 << 16);
-        out.device = mcDeviceByCode(static_cast<std::uint8_t>(code));
+        out.device = devices_.byCode(static_cast<std::uint8_t>(code));
     }
     if (out.device == nullptr || number >= kMcDeviceSpace) return McError::Device;
     out.number = number;

@@ -9,18 +9,6 @@ namespace sim {
 
 namespace {
 
-// 1C device names; the two-character ones all begin with T or C, so no name is the
-// beginning of another.
-struct Name1C {
-    int type;
-    const char* name;
-};
-
-constexpr Name1C kNames1C[] = {
-    {2, "X"},   {3, "Y"},   {4, "M"},   {5, "L"},   {6, "F"},   {8, "B"},   {9, "D"},  {10, "W"},
-    {11, "TS"}, {12, "TC"}, {13, "TN"}, {17, "CS"}, {18, "CC"}, {19, "CN"}, {22, "S"}, {26, "R"},
-};
-
 struct Limits {
     std::uint32_t readWords, readBitWords, writeWords, writeBitWords, readBits, writeBits,
         readPoints, writePoints;
@@ -41,8 +29,9 @@ McError readerError(const McReader& r) {
 // One request's fields, read in the frame's own way.
 class Fields {
 public:
-    Fields(McMemory& memory, McReader& r, McWriter& out, int width1C)
-        : memory_(memory),
+    Fields(const McDeviceSet& devices, McMemory& memory, McReader& r, McWriter& out, int width1C)
+        : devices_(devices),
+          memory_(memory),
           r_(r),
           out_(out),
           width1C_(width1C),
@@ -64,6 +53,7 @@ private:
     McError end() const { return r_.left() == 0 ? McError::None : McError::Length; }
     std::uint32_t step(const Target& t) const { return t.device->bit ? 16 : 1; }
 
+    const McDeviceSet& devices_;
     McMemory& memory_;
     McReader& r_;
     McWriter& out_;
@@ -74,6 +64,8 @@ private:
 McError Fields::device(Target& t) {
     std::uint32_t number = 0;
     if (width1C_ != 0) {
+        // 1C names: the two-character ones all begin with T or C, and no one-character name
+        // is T or C, so no name is the beginning of another.
         std::vector<std::uint8_t> first;
         if (!r_.raw(1, first)) return readerError(r_);
         std::string name(1, static_cast<char>(first[0]));
@@ -82,10 +74,7 @@ McError Fields::device(Target& t) {
             if (!r_.raw(1, second)) return readerError(r_);
             name.push_back(static_cast<char>(second[0]));
         }
-        const McDevice* d = nullptr;
-        for (const auto& n : kNames1C) {
-            if (name == n.name) d = &kMcDevices[n.type];
-        }
+        const McDevice* d = devices_.by1CName(name);
         if (d == nullptr) return McError::Device;
         std::size_t digits = static_cast<std::size_t>(width1C_) - name.size();
         if (!r_.digits(digits, d->hex ? 16 : 10, number)) return readerError(r_);
@@ -94,14 +83,14 @@ McError Fields::device(Target& t) {
         std::vector<std::uint8_t> name;
         if (!r_.raw(2, name)) return readerError(r_);
         const char twoChars[2] = {static_cast<char>(name[0]), static_cast<char>(name[1])};
-        t.device = mcDeviceByName(twoChars);
+        t.device = devices_.byName(twoChars);
         if (t.device == nullptr) return McError::Device;
         if (!r_.digits(6, t.device->hex ? 16 : 10, number)) return readerError(r_);
     } else {
         std::uint32_t b0 = 0, b1 = 0, b2 = 0, code = 0;
         if (!r_.u8(b0) || !r_.u8(b1) || !r_.u8(b2) || !r_.u8(code)) return readerError(r_);
         number = b0 | (b1 << 8) | (b2 << 16);
-        t.device = mcDeviceByCode(static_cast<std::uint8_t>(code));
+        t.device = devices_.byCode(static_cast<std::uint8_t>(code));
         if (t.device == nullptr) return McError::Device;
     }
     if (number >= kMcDeviceSpace) return McError::Device;
@@ -299,7 +288,8 @@ McError McSerialEngine::run(const Header& h, McReader& r, McWriter& data, bool& 
     if (frame_ == McSerialFrame::C1 && !binary()) {
         for (const auto& row : kOps1C) {
             if (row.first == h.letters[0] && row.second == h.letters[1]) {
-                Fields f(memory_, r, data, row.wide ? 7 : 5);
+                if (!row.wide && !devices_.shortForms1C) break;
+                Fields f(devices_, memory_, r, data, row.wide ? 7 : 5);
                 hasData = row.second == 'R';
                 return (f.*row.op)();
             }
@@ -318,7 +308,7 @@ McError McSerialEngine::run(const Header& h, McReader& r, McWriter& data, bool& 
     }
     for (const auto& row : kOps) {
         if (row.command == command && row.sub == sub) {
-            Fields f(memory_, r, data, 0);
+            Fields f(devices_, memory_, r, data, 0);
             hasData = row.data;
             return (f.*row.op)();
         }

@@ -46,14 +46,6 @@ std::string describe(const McSerialEngine::Limited& l) {
     return l.left < 0 ? "on" : std::to_string(l.left);
 }
 
-bool parseDeviceNumber(const McDevice& d, const std::string& word, std::uint32_t& out) {
-    bool prefixed = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-    bool ok = prefixed ? parseNumber(word, out)
-              : d.hex  ? parseHex(word, out)
-                       : parseDecimal(word, out);
-    return ok && out < kMcDeviceSpace;
-}
-
 }  // namespace
 
 std::string McSerialEngine::control(const std::vector<std::string>& words) {
@@ -182,7 +174,7 @@ std::string McSerialEngine::controlFault(const std::vector<std::string>& w) {
         firstByteFault_ = {true, left};
         return "ok";
     }
-    return err("mc-serial: unknown command '" + what + "'");
+    return err(std::string(devices_.serialFamily) + ": unknown command '" + what + "'");
 }
 
 std::string McSerialEngine::controlMemory(const std::vector<std::string>& w) {
@@ -197,11 +189,11 @@ std::string McSerialEngine::controlMemory(const std::vector<std::string>& w) {
     if (w.size() < 4) {
         return err(what + " needs a device, a number and " + (read ? "a count" : "values"));
     }
-    const McDevice* d = mcDeviceByControlName(w[1]);
-    if (d == nullptr) return err("unknown device '" + w[1] + "'");
-    if (bits && !d->bit) return err("'" + w[1] + "' is a word device");
+    const McDevice* d = nullptr;
     std::uint32_t number = 0;
-    if (!parseDeviceNumber(*d, w[2], number)) return err("bad device number '" + w[2] + "'");
+    std::string why;
+    if (!devices_.resolve(w[1], w[2], d, number, why)) return err(why);
+    if (bits && !d->bit) return err("'" + w[1] + "' is a word device");
     const std::uint64_t step = bits ? 1 : d->bit ? 16 : 1;
     if (read) {
         std::uint32_t count = 0;

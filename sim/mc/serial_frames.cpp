@@ -69,8 +69,9 @@ bool McSerialEngine::Limited::take() {
     return true;
 }
 
-McSerialEngine::McSerialEngine(McSerialFrame frame, int format, bool sumCheck)
-    : frame_(frame), format_(format), sumCheck_(sumCheck) {
+McSerialEngine::McSerialEngine(McSerialFrame frame, int format, bool sumCheck,
+                               const McDeviceSet& devices)
+    : frame_(frame), format_(format), sumCheck_(sumCheck), devices_(devices) {
     if (binary()) frameId_[0] = 0xF9;
 }
 
@@ -364,7 +365,7 @@ std::uint16_t McSerialEngine::errorCode(McError e) const {
 std::vector<std::uint8_t> McSerialEngine::serve(const std::vector<std::uint8_t>& block,
                                                 const Header& h, McReader& r, bool sumOk,
                                                 McError framing) {
-    if (opens_ == 0) tag("noopen");
+    if (opens_ == 0 && devices_.openingFrame) tag("noopen");
     Kind kind = Kind::Nak;
     std::uint16_t code = 0;
     std::vector<std::uint8_t> data;
