@@ -1,4 +1,6 @@
-// The simulated MELSEC controller for 1E, 3E and 4E frames in ASCII or binary code.
+// The simulated MELSEC controller for 1E, 3E and 4E frames in ASCII or binary code. The
+// devices and optional commands below are those of the MELSEC device set; the KV
+// personality (kv_mc.h) runs this engine with its own set (device_set.h).
 //
 // Served commands (3E/4E command and subcommand; 1E command):
 //   block read words 0401/0000, 01      block read bits 0401/0001, 00

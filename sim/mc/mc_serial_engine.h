@@ -1,5 +1,7 @@
 // The simulated MELSEC controller on a serial line: 1C, 2C, 3C and 4C frames in the
-// formats 1 to 4 (ASCII) and 4C frames in format 5 (binary, DLE STX ... DLE ETX).
+// formats 1 to 4 (ASCII) and 4C frames in format 5 (binary, DLE STX ... DLE ETX). The
+// devices, 1C forms and opening frame below are those of the MELSEC device set; the KV
+// personality (kv_mc.h) runs this engine with its own set (device_set.h).
 //
 // Requests (after the start code; format 2: and its two-character block number):
 //   1C  station(2) PC(2) command(2 letters) wait(1), then the command's fields
