@@ -64,16 +64,19 @@ function openOmronFins(done) {
             callback(null, msg.response.values);
         });
     });
-    if (link === 'tcp') client.once('open', start);
-    else start();
+    // 'open' is emitted just before the client counts itself connected.
+    client.once('open', () => setImmediate(start));
 }
 
 function serve(read) {
     read((err, values) => {
         if (err) fail(err);
-        if (!values || values.length !== words || values[0] !== first ||
-            values[words - 1] !== last) {
-            fail('values differ from the seeded memory: ' + JSON.stringify(values.slice(0, 4)));
+        // The peers hand words over as signed numbers.
+        if (!values || values.length !== words || (values[0] & 0xFFFF) !== first ||
+            (values[words - 1] & 0xFFFF) !== last) {
+            const n = values ? values.length : 0;
+            const got = values ? [values[0], values[n - 1]] : [];
+            fail(`values differ from the seeded memory: ${n} values, first and last ${got}`);
         }
         out('ready');
         const lines = require('readline').createInterface({input: process.stdin});

@@ -601,8 +601,8 @@ private:
 // ---- options ----
 
 struct Options {
-    int rounds = 21;
-    double ms = 40;
+    int rounds = 31;
+    double ms = 50;
     std::string only;
     bool peers = true;
     bool scaling = true;
