@@ -69,7 +69,10 @@ function openOmronFins(done) {
 }
 
 function serve(read) {
+    // A peer that gets no answer retries for seconds; the first read must come back by then.
+    const stalled = setTimeout(() => fail('no answer to the first read within 3 s'), 3000);
     read((err, values) => {
+        clearTimeout(stalled);
         if (err) fail(err);
         // The peers hand words over as signed numbers.
         if (!values || values.length !== words || (values[0] & 0xFFFF) !== first ||

@@ -108,6 +108,18 @@ unsigned long allocationsSoFar() {
 #endif
 }
 
+// Whether the interposed allocator really sees this program's allocations (a static or
+// sanitizer build may route them elsewhere); without it the counts are not shown.
+bool allocationsAreCounted() {
+    const unsigned long before = allocationsSoFar();
+    void* p = std::malloc(64);
+    auto* q = new std::string(100, 'x');
+    const bool counted = allocationsSoFar() >= before + 2;
+    delete q;
+    std::free(p);
+    return counted;
+}
+
 double threadCpuSeconds() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -164,113 +176,49 @@ struct Target {
 
 // The serial families join with Link::Pty and their line settings in `settings`; the bare
 // client then writes the recorded request to the same pseudo-terminal and reads the answer.
+// clang-format off
 const Target kTargets[] = {
-    {"MC 1E binary",
-     "mc",
-     {"1e", "binary"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_1E,
-     0,
-     nullptr,
-     9,
-     100,
-     "D",
-     256,
-     "mcprotocol",
-     "1E",
-     false},
-    {"MC 1E ASCII",
-     "mc",
-     {"1e", "ascii"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_1E,
-     1,
-     nullptr,
-     9,
-     100,
-     "D",
-     256,
-     "mcprotocol",
-     "1E",
-     false},
-    {"MC 3E binary",
-     "mc",
-     {"3e", "binary"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_3E,
-     0,
-     nullptr,
-     9,
-     100,
-     "D",
-     960,
-     "mcprotocol",
-     "3E",
-     true},
-    {"MC 3E ASCII",
-     "mc",
-     {"3e", "ascii"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_3E,
-     1,
-     nullptr,
-     9,
-     100,
-     "D",
-     960,
-     "mcprotocol",
-     "3E",
-     false},
-    {"MC 4E binary",
-     "mc",
-     {"4e", "binary"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_4E,
-     0,
-     nullptr,
-     9,
-     100,
-     "D",
-     960,
-     nullptr,
-     "-",
-     false},
-    {"MC 4E ASCII",
-     "mc",
-     {"4e", "ascii"},
-     {Link::Udp, Link::Tcp},
-     VENDOR_MITSUBISHI,
-     PROTOCOL_MC_4E,
-     1,
-     nullptr,
-     9,
-     100,
-     "D",
-     960,
-     nullptr,
-     "-",
-     false},
-    {"FINS",
-     "fins",
-     {},
-     {Link::Udp, Link::Tcp},
-     VENDOR_OMRON,
-     PROTOCOL_FINS_ETHERNET,
-     0,
-     nullptr,
-     106,
-     100,
-     "D",
-     999,
-     "omron-fins",
-     "-",
-     true},
+    {.label = "MC 1E binary", .simFamily = "mc", .simOptions = {"1e", "binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_1E,
+     .ascii = 0, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 256, .peer = "mcprotocol", .peerFrame = "1E", .scaling = false},
+    {.label = "MC 1E ASCII", .simFamily = "mc", .simOptions = {"1e", "ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_1E,
+     .ascii = 1, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 256, .peer = "mcprotocol", .peerFrame = "1E", .scaling = false},
+    {.label = "MC 3E binary", .simFamily = "mc", .simOptions = {"3e", "binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3E,
+     .ascii = 0, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 960, .peer = "mcprotocol", .peerFrame = "3E", .scaling = true},
+    {.label = "MC 3E ASCII", .simFamily = "mc", .simOptions = {"3e", "ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3E,
+     .ascii = 1, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 960, .peer = "mcprotocol", .peerFrame = "3E", .scaling = false},
+    {.label = "MC 4E binary", .simFamily = "mc", .simOptions = {"4e", "binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_4E,
+     .ascii = 0, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
+    {.label = "MC 4E ASCII", .simFamily = "mc", .simOptions = {"4e", "ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_4E,
+     .ascii = 1, .settings = nullptr, .deviceType = 9, .address = 100, .memoryArea = "D",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
+    {.label = "FINS", .simFamily = "fins", .simOptions = {},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_OMRON, .protocol = PROTOCOL_FINS_ETHERNET,
+     .ascii = 0, .settings = nullptr, .deviceType = 106, .address = 100, .memoryArea = "D",
+     .maxWords = 999, .peer = "omron-fins", .peerFrame = "-", .scaling = true},
+    // Serial rows: shown as "no driver in this build" until the MC serial driver lands.
+    {.label = "MC 3C format 4", .simFamily = "mc-serial", .simOptions = {"3c", "4"},
+     .links = {Link::Pty}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3C,
+     .ascii = 1, .settings = [](int channel) { setMCFormat(channel, 4); }, .deviceType = 9,
+     .address = 100, .memoryArea = "D", .maxWords = 960, .peer = nullptr, .peerFrame = "-",
+     .scaling = false},
+    {.label = "MC 4C format 5", .simFamily = "mc-serial", .simOptions = {"4c", "5"},
+     .links = {Link::Pty}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_4C,
+     .ascii = 0, .settings = [](int channel) { setMCFormat(channel, 5); }, .deviceType = 9,
+     .address = 100, .memoryArea = "D", .maxWords = 960, .peer = nullptr, .peerFrame = "-",
+     .scaling = false},
 };
+// clang-format on
 
 struct Row {
     const Target* target;
@@ -294,18 +242,16 @@ struct Peer {
 };
 
 Peer startSimulator(const Target& target, Link link) {
-    if (link == Link::Pty) {
-        die(std::string(target.label) +
-            ": this build's simulator has no pseudo-terminal transport yet");
-    }
-    const sim::TransportKind kind =
-        link == Link::Tcp ? sim::TransportKind::Tcp : sim::TransportKind::Udp;
+    const sim::TransportKind kind = link == Link::Tcp   ? sim::TransportKind::Tcp
+                                    : link == Link::Pty ? sim::TransportKind::Pty
+                                                        : sim::TransportKind::Udp;
     std::string error;
     auto engine = sim::makeFamilyEngine(target.simFamily, target.simOptions, kind, error);
     if (!engine) die(std::string("simulator: ") + error);
     Peer peer;
     peer.instance = sim::Instance::start(std::move(engine), kind, 0, error);
     if (!peer.instance) die(std::string("simulator: ") + error);
+    peer.ptyPath = peer.instance->ptyPath();
     std::vector<std::string> words = {"write", target.memoryArea, std::to_string(target.address)};
     for (int i = 0; i < target.maxWords; ++i) words.push_back(std::to_string(seededValue(i)));
     const std::string reply = peer.instance->control(words);
@@ -369,8 +315,10 @@ public:
     }
     ~LibraryClient() override { PLC_Close(channel_); }
 
+    // RESULT_NO_DRIVER when this build has no driver for the row's family yet.
+    std::uint32_t tryOpen() { return PLC_Open(channel_); }
     void open() {
-        const std::uint32_t r = PLC_Open(channel_);
+        const std::uint32_t r = tryOpen();
         if (r != RESULT_OK) die(row_.name() + ": PLC_Open gave " + hex(r));
     }
     void acquire() override {
@@ -555,6 +503,7 @@ public:
         const std::string first = line();
         available = first == "ready";
         if (!available) why = first.empty() ? "node gave no answer" : first;
+        speaksRow = first.rfind("none", 0) != 0;
     }
     ~NodePeer() override {
         if (to_) {
@@ -582,6 +531,7 @@ public:
     }
 
     bool available = false;
+    bool speaksRow = true;  // false when the peer has no such frame or link
     std::string why;
 
 private:
@@ -624,6 +574,7 @@ struct RowResult {
     std::string peerName;                // "" when no peer ran
     double peerRate = 0, peerCpu = 0, peerCpuRatio = 0;
     std::string peerNote;
+    bool missing = false;  // the library has no driver for this family yet
 };
 
 RowResult runRow(const Row& row, const Options& options) {
@@ -634,7 +585,12 @@ RowResult runRow(const Row& row, const Options& options) {
     // One library read, recorded, gives the bytes the bare client replays.
     sim.instance->clearRecord();
     auto library = std::make_unique<LibraryClient>(0, row, sim);
-    library->open();
+    const std::uint32_t opened = library->tryOpen();
+    if (opened == RESULT_NO_DRIVER) {
+        result.missing = true;
+        return result;
+    }
+    if (opened != RESULT_OK) die(row.name() + ": PLC_Open gave " + LibraryClient::hex(opened));
     std::vector<sim::Exchange> openFrames = settledRecord(*sim.instance);
     sim.instance->clearRecord();
     library->readOnce();
@@ -657,7 +613,7 @@ RowResult runRow(const Row& row, const Options& options) {
             peer = p.get();
             result.peerName = row.target->peer;
             contenders.push_back(std::move(p));
-        } else {
+        } else if (p->speaksRow) {
             result.peerNote = std::string(row.target->peer) + ": " + p->why;
         }
     }
@@ -871,6 +827,7 @@ Options parseOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     const Options options = parseOptions(argc, argv);
+    const bool counting = allocationsAreCounted();
 
     std::vector<Row> rows;
     for (const Target& t : kTargets) {
@@ -895,9 +852,18 @@ int main(int argc, char** argv) {
     std::vector<RowResult> results;
     for (const Row& row : rows) {
         const RowResult r = runRow(row, options);
+        if (r.missing) {
+            std::printf("%-30s (no driver in this build)\n", r.name.c_str());
+            continue;
+        }
         results.push_back(r);
-        std::printf("%-30s %9.0f %9.0f %6.3f %8.2f %8.2f %6.2f", r.name.c_str(), r.bareRate,
-                    r.libraryRate, r.ratio, r.bareCpu, r.libraryCpu, r.allocations);
+        std::printf("%-30s %9.0f %9.0f %6.3f %8.2f %8.2f", r.name.c_str(), r.bareRate,
+                    r.libraryRate, r.ratio, r.bareCpu, r.libraryCpu);
+        if (counting) {
+            std::printf(" %6.2f", r.allocations);
+        } else {
+            std::printf(" %6s", "n/a");
+        }
         if (!r.peerName.empty()) {
             std::printf("  %-10s %8.0f %8.2f %6.2f", r.peerName.c_str(), r.peerRate, r.peerCpu,
                         r.peerCpuRatio);
@@ -938,17 +904,23 @@ int main(int argc, char** argv) {
     for (const ScalingResult& s : scaling) minScaling = std::min(minScaling, s.ratio);
     std::vector<double> allRatios;
     for (const RowResult& r : results) allRatios.push_back(r.ratio);
-    std::printf(
-        "\nsummary: plcwire/bare min %.3f (%s), median %.3f over %zu rows; 1-word CPU "
-        "gap max %+.2f us (%s); peers' CPU >= %.2fx plcwire; 8-thread scaling >= %.3f "
-        "of bare; allocations/request max %s; serial idle wait %.3f%% of a core\n",
-        minRatio, minRow.c_str(), median(allRatios), results.size(), maxCpuGap, gapRow.c_str(),
-        minPeer, minScaling,
-#ifdef BENCH_COUNTS_ALLOCATIONS
-        std::to_string(maxAlloc).substr(0, 4).c_str(),
-#else
-        "n/a",
-#endif
-        100.0 * idle);
+    auto number = [](double v, const char* format) -> std::string {
+        if (!std::isfinite(v)) return "-";
+        char text[64];
+        std::snprintf(text, sizeof text, format, v);
+        return text;
+    };
+    std::string summary = "summary: plcwire/bare min " + number(minRatio, "%.3f");
+    if (!minRow.empty()) summary += " (" + minRow + ")";
+    summary += ", median " + number(median(allRatios), "%.3f") + " over " +
+               std::to_string(results.size()) + " rows; 1-word CPU gap max " +
+               number(maxCpuGap, "%+.2f") + " us";
+    if (!gapRow.empty()) summary += " (" + gapRow + ")";
+    summary += "; peers' CPU >= " + number(minPeer, "%.2f") +
+               "x plcwire; 8-thread scaling >= " + number(minScaling, "%.3f") +
+               " of bare; allocations/request max " +
+               (counting ? number(maxAlloc, "%.2f") : std::string("n/a")) + "; serial idle wait " +
+               number(100.0 * idle, "%.3f") + "% of a core";
+    std::printf("\n%s\n", summary.c_str());
     return 0;
 }
