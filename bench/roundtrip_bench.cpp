@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,14 @@ double median(std::vector<double> v) {
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "roundtrip_bench: %s\n", what.c_str());
     std::exit(1);
+}
+
+// A row that cannot be measured ends with this; the other rows still run.
+struct RowFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void fail(const std::string& what) {
+    throw RowFailure(what);
 }
 
 // ---- what is read, and over what ----
@@ -247,15 +256,15 @@ Peer startSimulator(const Target& target, Link link) {
                                                         : sim::TransportKind::Udp;
     std::string error;
     auto engine = sim::makeFamilyEngine(target.simFamily, target.simOptions, kind, error);
-    if (!engine) die(std::string("simulator: ") + error);
+    if (!engine) fail(std::string("simulator: ") + error);
     Peer peer;
     peer.instance = sim::Instance::start(std::move(engine), kind, 0, error);
-    if (!peer.instance) die(std::string("simulator: ") + error);
+    if (!peer.instance) fail(std::string("simulator: ") + error);
     peer.ptyPath = peer.instance->ptyPath();
     std::vector<std::string> words = {"write", target.memoryArea, std::to_string(target.address)};
     for (int i = 0; i < target.maxWords; ++i) words.push_back(std::to_string(seededValue(i)));
     const std::string reply = peer.instance->control(words);
-    if (reply.rfind("ok", 0) != 0) die("seeding the simulator's memory: " + reply);
+    if (reply.rfind("ok", 0) != 0) fail("seeding the simulator's memory: " + reply);
     return peer;
 }
 
@@ -319,7 +328,7 @@ public:
     std::uint32_t tryOpen() { return PLC_Open(channel_); }
     void open() {
         const std::uint32_t r = tryOpen();
-        if (r != RESULT_OK) die(row_.name() + ": PLC_Open gave " + hex(r));
+        if (r != RESULT_OK) fail(row_.name() + ": PLC_Open gave " + hex(r));
     }
     void acquire() override {
         if (row_.link == Link::Pty) open();
@@ -332,7 +341,7 @@ public:
         const std::uint32_t r =
             PLC_ReadDeviceBlock(channel_, row_.target->deviceType, row_.target->address, row_.words,
                                 values_.data(), nullptr);
-        if (r != RESULT_OK) die(row_.name() + ": PLC_ReadDeviceBlock gave " + hex(r));
+        if (r != RESULT_OK) fail(row_.name() + ": PLC_ReadDeviceBlock gave " + hex(r));
     }
     bool valuesAreSeeded() const {
         for (int i = 0; i < row_.words; ++i) {
@@ -390,10 +399,12 @@ public:
     void acquire() override {
         if (row_.link != Link::Pty) return;
         fd_ = ::open(peer_.ptyPath.c_str(), O_RDWR | O_NOCTTY);
-        if (fd_ < 0) die(row_.name() + ": bare client cannot open " + peer_.ptyPath);
+        if (fd_ < 0) fail(row_.name() + ": bare client cannot open " + peer_.ptyPath);
         termios tio{};
         tcgetattr(fd_, &tio);
         cfmakeraw(&tio);
+        tio.c_cc[VMIN] = 0;  // a read returns what has arrived, or nothing after 2 s
+        tio.c_cc[VTIME] = 20;
         tcsetattr(fd_, TCSANOW, &tio);
         replay(open_);
     }
@@ -429,8 +440,11 @@ private:
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         sa.sin_port = htons(peer_.instance->port());
         if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            die(row_.name() + ": bare client cannot connect");
+            fail(row_.name() + ": bare client cannot connect");
         }
+        // A simulator that stops answering ends the row instead of hanging it.
+        timeval limit{2, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         replay(open_);
     }
 
@@ -439,17 +453,17 @@ private:
         for (const sim::Exchange& e : frames) {
             const ssize_t n = socket ? ::send(fd_, e.request.data(), e.request.size(), 0)
                                      : ::write(fd_, e.request.data(), e.request.size());
-            if (n != static_cast<ssize_t>(e.request.size())) die(row_.name() + ": bare send");
+            if (n != static_cast<ssize_t>(e.request.size())) fail(row_.name() + ": bare send");
             std::size_t got = 0;
             while (got < e.sent.size()) {
                 const ssize_t r = socket
                                       ? ::recv(fd_, buffer_.data() + got, buffer_.size() - got, 0)
                                       : ::read(fd_, buffer_.data() + got, buffer_.size() - got);
-                if (r <= 0) die(row_.name() + ": bare receive");
+                if (r <= 0) fail(row_.name() + ": bare receive");
                 got += static_cast<std::size_t>(r);
             }
             if (got != e.sent.size() || std::memcmp(buffer_.data(), e.sent.data(), got) != 0) {
-                die(row_.name() + ": the bare client's answer differs from the library's");
+                fail(row_.name() + ": the bare client's answer differs from the library's");
             }
         }
     }
@@ -469,7 +483,7 @@ public:
     NodePeer(const Row& row, const Peer& peer, const std::string& modules) {
         const Target& t = *row.target;
         int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) die("pipe");
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) fail("pipe");
         const std::string script = std::string(PLCWIRE_BENCH_DIR) + "/peers.js";
         const std::vector<std::string> args = {"node",
                                                script,
@@ -590,15 +604,15 @@ RowResult runRow(const Row& row, const Options& options) {
         result.missing = true;
         return result;
     }
-    if (opened != RESULT_OK) die(row.name() + ": PLC_Open gave " + LibraryClient::hex(opened));
+    if (opened != RESULT_OK) fail(row.name() + ": PLC_Open gave " + LibraryClient::hex(opened));
     std::vector<sim::Exchange> openFrames = settledRecord(*sim.instance);
     sim.instance->clearRecord();
     library->readOnce();
-    if (!library->valuesAreSeeded()) die(row.name() + ": the library read other values");
+    if (!library->valuesAreSeeded()) fail(row.name() + ": the library read other values");
     std::vector<sim::Exchange> readFrames = settledRecord(*sim.instance);
-    if (readFrames.empty()) die(row.name() + ": the simulator recorded no request");
+    if (readFrames.empty()) fail(row.name() + ": the simulator recorded no request");
     for (const sim::Exchange& e : readFrames) {
-        if (!e.answered) die(row.name() + ": a recorded request went unanswered");
+        if (!e.answered) fail(row.name() + ": a recorded request went unanswered");
     }
     library->release();
 
@@ -679,17 +693,25 @@ double runParallel(std::vector<Contender*> contenders, double ms) {
     std::vector<Sample> samples(contenders.size());
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
+    std::vector<std::string> errors(contenders.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < contenders.size(); ++i) {
         threads.emplace_back([&, i] {
             ready.fetch_add(1);
             while (!go.load()) std::this_thread::yield();
-            samples[i] = contenders[i]->run(ms);
+            try {
+                samples[i] = contenders[i]->run(ms);
+            } catch (const RowFailure& e) {
+                errors[i] = e.what();
+            }
         });
     }
     while (ready.load() < static_cast<int>(contenders.size())) std::this_thread::yield();
     go.store(true);
     for (std::thread& t : threads) t.join();
+    for (const std::string& e : errors) {
+        if (!e.empty()) fail(e);
+    }
     double rate = 0;
     for (const Sample& s : samples) rate += s.rate();
     return rate;
@@ -720,35 +742,34 @@ ScalingResult runScaling(const Row& row, const Options& options) {
         bareAll.push_back(bares[ch].get());
         libraryAll.push_back(libraries[ch].get());
     }
-    std::vector<double> bareScaling, libraryScaling, ratios;
-    const int rounds = std::max(3, options.rounds / 2);
+    std::vector<double> bareScaling, libraryScaling, oneChannel, eightChannels;
+    const int rounds = std::max(3, options.rounds);
     for (int round = 0; round < rounds; ++round) {
         double rates[4] = {0, 0, 0, 0};
+        // Turns 0 to 3: bare and library on one channel, bare and library on eight. The two
+        // turns of one channel count stay next to each other; which count goes first and
+        // which client goes first within a count alternate over the rounds.
+        const bool eightFirst = round % 2 == 1;
+        const bool libraryFirst = (round / 2) % 2 == 1;
         for (int k = 0; k < 4; ++k) {
-            const int c = (round + k) % 4;
-            switch (c) {
-                case 0:
-                    rates[c] = runParallel({bareAll[0]}, options.ms);
-                    break;
-                case 1:
-                    rates[c] = runParallel({libraryAll[0]}, options.ms);
-                    break;
-                case 2:
-                    rates[c] = runParallel(bareAll, options.ms);
-                    break;
-                default:
-                    rates[c] = runParallel(libraryAll, options.ms);
-                    break;
-            }
+            const bool eight = (k < 2) == eightFirst;
+            const bool libraryTurn = (k % 2 == 0) == libraryFirst;
+            const int c = (eight ? 2 : 0) + (libraryTurn ? 1 : 0);
+            const std::vector<Contender*>& all = libraryTurn ? libraryAll : bareAll;
+            rates[c] = eight ? runParallel(all, options.ms) : runParallel({all[0]}, options.ms);
             for (Peer& s : sims) s.instance->clearRecord();
         }
         bareScaling.push_back(rates[2] / rates[0]);
         libraryScaling.push_back(rates[3] / rates[1]);
-        ratios.push_back((rates[3] / rates[1]) / (rates[2] / rates[0]));
+        oneChannel.push_back(rates[1] / rates[0]);
+        eightChannels.push_back(rates[3] / rates[2]);
     }
     result.bareScaling = median(bareScaling);
     result.libraryScaling = median(libraryScaling);
-    result.ratio = median(ratios);
+    // The library's scaling over the bare client's, from the paired ratios at one and at eight
+    // channels: each pair ran back to back, so a change of the machine's state between the
+    // one-channel and the eight-channel turns does not enter the figure.
+    result.ratio = median(eightChannels) / median(oneChannel);
     libraries.clear();
     bares.clear();
     for (Peer& s : sims) s.instance->stop();
@@ -762,11 +783,11 @@ ScalingResult runScaling(const Row& row, const Options& options) {
 // input between polls); the wait must sleep on the descriptor, not spin.
 double serialIdleShare(double seconds) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) die("pty");
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("pty");
     setenv("PLCWIRE_COM250", ptsname(master), 1);
     const PlatSerial port = platSerialOpen(250);
     if (port == kInvalidSerial || !platSerialConfigure(port, 9600, 0, 8, 0)) {
-        die("cannot open the pseudo-terminal as a COM port");
+        fail("cannot open the pseudo-terminal as a COM port");
     }
     rusage r0, r1;
     getrusage(RUSAGE_THREAD, &r0);
@@ -850,8 +871,16 @@ int main(int argc, char** argv) {
     std::printf("%-30s %9s %9s %6s %8s %8s %6s  %-10s %8s %8s %6s\n", "read", "bare/s", "plcwire/s",
                 "ratio", "bare us", "plc us", "alloc", "peer", "peer/s", "peer us", "xCPU");
     std::vector<RowResult> results;
+    int failed = 0;
     for (const Row& row : rows) {
-        const RowResult r = runRow(row, options);
+        RowResult r;
+        try {
+            r = runRow(row, options);
+        } catch (const RowFailure& e) {
+            std::printf("%-30s (failed: %s)\n", row.name().c_str(), e.what());
+            ++failed;
+            continue;
+        }
         if (r.missing) {
             std::printf("%-30s (no driver in this build)\n", r.name.c_str());
             continue;
@@ -878,7 +907,14 @@ int main(int argc, char** argv) {
         std::printf("\n%-52s %8s %8s %6s\n", "scaling", "bare", "plcwire", "ratio");
         for (const Row& row : rows) {
             if (row.words != 1 || row.link == Link::Pty || !row.target->scaling) continue;
-            const ScalingResult s = runScaling(row, options);
+            ScalingResult s;
+            try {
+                s = runScaling(row, options);
+            } catch (const RowFailure& e) {
+                std::printf("%s, 8 channels: failed: %s\n", row.name().c_str(), e.what());
+                ++failed;
+                continue;
+            }
             scaling.push_back(s);
             std::printf("%-52s %8.2f %8.2f %6.3f\n", s.name.c_str(), s.bareScaling,
                         s.libraryScaling, s.ratio);
@@ -886,7 +922,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double idle = options.idleSeconds > 0 ? serialIdleShare(options.idleSeconds) : NAN;
+    double idle = NAN;
+    if (options.idleSeconds > 0) {
+        try {
+            idle = serialIdleShare(options.idleSeconds);
+        } catch (const RowFailure& e) {
+            std::printf("serial idle wait: failed: %s\n", e.what());
+            ++failed;
+        }
+    }
 
     // The summary line.
     double minRatio = INFINITY, maxAlloc = 0, maxCpuGap = -INFINITY, minPeer = INFINITY;
@@ -921,6 +965,7 @@ int main(int argc, char** argv) {
                " of bare; allocations/request max " +
                (counting ? number(maxAlloc, "%.2f") : std::string("n/a")) + "; serial idle wait " +
                number(100.0 * idle, "%.3f") + "% of a core";
+    if (failed) summary += "; " + std::to_string(failed) + " failed";
     std::printf("\n%s\n", summary.c_str());
-    return 0;
+    return failed ? 1 : 0;
 }
