@@ -245,27 +245,27 @@ std::uint16_t seededValue(int i) {
 
 // ---- the simulator ----
 
-struct Peer {
+struct Simulator {
     std::unique_ptr<sim::Instance> instance;
     std::string ptyPath;
 };
 
-Peer startSimulator(const Target& target, Link link) {
+Simulator startSimulator(const Target& target, Link link) {
     const sim::TransportKind kind = link == Link::Tcp   ? sim::TransportKind::Tcp
                                     : link == Link::Pty ? sim::TransportKind::Pty
                                                         : sim::TransportKind::Udp;
     std::string error;
     auto engine = sim::makeFamilyEngine(target.simFamily, target.simOptions, kind, error);
     if (!engine) fail(std::string("simulator: ") + error);
-    Peer peer;
-    peer.instance = sim::Instance::start(std::move(engine), kind, 0, error);
-    if (!peer.instance) fail(std::string("simulator: ") + error);
-    peer.ptyPath = peer.instance->ptyPath();
+    Simulator simulator;
+    simulator.instance = sim::Instance::start(std::move(engine), kind, 0, error);
+    if (!simulator.instance) fail(std::string("simulator: ") + error);
+    simulator.ptyPath = simulator.instance->ptyPath();
     std::vector<std::string> words = {"write", target.memoryArea, std::to_string(target.address)};
     for (int i = 0; i < target.maxWords; ++i) words.push_back(std::to_string(seededValue(i)));
-    const std::string reply = peer.instance->control(words);
+    const std::string reply = simulator.instance->control(words);
     if (reply.rfind("ok", 0) != 0) fail("seeding the simulator's memory: " + reply);
-    return peer;
+    return simulator;
 }
 
 // The record since the last clear, once every answer in it has gone out.
@@ -304,7 +304,7 @@ public:
 // The library through its exports, on one channel.
 class LibraryClient : public Contender {
 public:
-    LibraryClient(int channel, const Row& row, const Peer& peer)
+    LibraryClient(int channel, const Row& row, const Simulator& simulator)
         : channel_(channel), row_(row), values_(row.words) {
         const Target& t = *row.target;
         setPLCVender(channel, t.vendor);
@@ -313,12 +313,12 @@ public:
         setTimeout(channel, 2000);
         if (row.link == Link::Pty) {
             const int com = 200 + channel;
-            setenv(("PLCWIRE_COM" + std::to_string(com)).c_str(), peer.ptyPath.c_str(), 1);
+            setenv(("PLCWIRE_COM" + std::to_string(com)).c_str(), simulator.ptyPath.c_str(), 1);
             setCOMPort(channel, com);
         } else {
             setIsUDP(channel, row.link == Link::Udp ? 1 : 0);
             setIPAddress(channel, "127.0.0.1");
-            setPortNumber(channel, peer.instance->port());
+            setPortNumber(channel, simulator.instance->port());
         }
         if (t.settings) t.settings(channel);
     }
@@ -384,9 +384,12 @@ private:
 // read until the recorded answer's length has arrived, compare, next.
 class BareClient : public Contender {
 public:
-    BareClient(const Row& row, const Peer& peer, std::vector<sim::Exchange> openFrames,
+    BareClient(const Row& row, const Simulator& simulator, std::vector<sim::Exchange> openFrames,
                std::vector<sim::Exchange> readFrames)
-        : row_(row), peer_(peer), open_(std::move(openFrames)), read_(std::move(readFrames)) {
+        : row_(row),
+          simulator_(simulator),
+          open_(std::move(openFrames)),
+          read_(std::move(readFrames)) {
         std::size_t longest = 0;
         for (const sim::Exchange& e : read_) longest = std::max(longest, e.sent.size());
         buffer_.resize(std::max<std::size_t>(longest + 64, 4096));
@@ -398,15 +401,15 @@ public:
 
     void acquire() override {
         if (row_.link != Link::Pty) return;
-        fd_ = ::open(peer_.ptyPath.c_str(), O_RDWR | O_NOCTTY);
-        if (fd_ < 0) fail(row_.name() + ": bare client cannot open " + peer_.ptyPath);
+        fd_ = ::open(simulator_.ptyPath.c_str(), O_RDWR | O_NOCTTY);
+        if (fd_ < 0) fail(row_.name() + ": bare client cannot open " + simulator_.ptyPath);
         termios tio{};
         tcgetattr(fd_, &tio);
         cfmakeraw(&tio);
         tio.c_cc[VMIN] = 0;  // a read returns what has arrived, or nothing after 2 s
         tio.c_cc[VTIME] = 20;
         tcsetattr(fd_, TCSANOW, &tio);
-        replay(open_);
+        replay(open_, false);
     }
     void release() override {
         if (row_.link != Link::Pty) return;
@@ -422,7 +425,7 @@ public:
         const auto end = start + std::chrono::duration<double, std::milli>(ms);
         Clock::time_point now;
         do {
-            replay(read_);
+            replay(read_, true);
             ++s.requests;
             now = Clock::now();
         } while (now < end);
@@ -438,17 +441,19 @@ private:
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(peer_.instance->port());
+        sa.sin_port = htons(simulator_.instance->port());
         if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
             fail(row_.name() + ": bare client cannot connect");
         }
         // A simulator that stops answering ends the row instead of hanging it.
         timeval limit{2, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        replay(open_);
+        replay(open_, false);
     }
 
-    void replay(const std::vector<sim::Exchange>& frames) {
+    // Each answer must have the recorded length; with `exact`, also the recorded bytes (the
+    // answers of an open, a FINS/TCP node address for one, may differ between connections).
+    void replay(const std::vector<sim::Exchange>& frames, bool exact) {
         const bool socket = row_.link != Link::Pty;
         for (const sim::Exchange& e : frames) {
             const ssize_t n = socket ? ::send(fd_, e.request.data(), e.request.size(), 0)
@@ -462,14 +467,15 @@ private:
                 if (r <= 0) fail(row_.name() + ": bare receive");
                 got += static_cast<std::size_t>(r);
             }
-            if (got != e.sent.size() || std::memcmp(buffer_.data(), e.sent.data(), got) != 0) {
+            if (got != e.sent.size() ||
+                (exact && std::memcmp(buffer_.data(), e.sent.data(), got) != 0)) {
                 fail(row_.name() + ": the bare client's answer differs from the library's");
             }
         }
     }
 
     const Row& row_;
-    const Peer& peer_;
+    const Simulator& simulator_;
     std::vector<sim::Exchange> open_;
     std::vector<sim::Exchange> read_;
     std::vector<std::uint8_t> buffer_;
@@ -480,7 +486,7 @@ private:
 class NodePeer : public Contender {
 public:
     // Starts node; `available` tells whether the peer speaks this row, `why` if not.
-    NodePeer(const Row& row, const Peer& peer, const std::string& modules) {
+    NodePeer(const Row& row, const Simulator& simulator, const std::string& modules) {
         const Target& t = *row.target;
         int toChild[2], fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) fail("pipe");
@@ -489,7 +495,7 @@ public:
                                                script,
                                                t.peer,
                                                "127.0.0.1",
-                                               std::to_string(peer.instance->port()),
+                                               std::to_string(simulator.instance->port()),
                                                row.link == Link::Udp ? "udp" : "tcp",
                                                t.peerFrame,
                                                t.ascii ? "ascii" : "binary",
@@ -594,22 +600,22 @@ struct RowResult {
 RowResult runRow(const Row& row, const Options& options) {
     RowResult result;
     result.name = row.name();
-    Peer sim = startSimulator(*row.target, row.link);
+    Simulator simulator = startSimulator(*row.target, row.link);
 
     // One library read, recorded, gives the bytes the bare client replays.
-    sim.instance->clearRecord();
-    auto library = std::make_unique<LibraryClient>(0, row, sim);
+    simulator.instance->clearRecord();
+    auto library = std::make_unique<LibraryClient>(0, row, simulator);
     const std::uint32_t opened = library->tryOpen();
     if (opened == RESULT_NO_DRIVER) {
         result.missing = true;
         return result;
     }
     if (opened != RESULT_OK) fail(row.name() + ": PLC_Open gave " + LibraryClient::hex(opened));
-    std::vector<sim::Exchange> openFrames = settledRecord(*sim.instance);
-    sim.instance->clearRecord();
+    std::vector<sim::Exchange> openFrames = settledRecord(*simulator.instance);
+    simulator.instance->clearRecord();
     library->readOnce();
     if (!library->valuesAreSeeded()) fail(row.name() + ": the library read other values");
-    std::vector<sim::Exchange> readFrames = settledRecord(*sim.instance);
+    std::vector<sim::Exchange> readFrames = settledRecord(*simulator.instance);
     if (readFrames.empty()) fail(row.name() + ": the simulator recorded no request");
     for (const sim::Exchange& e : readFrames) {
         if (!e.answered) fail(row.name() + ": a recorded request went unanswered");
@@ -617,12 +623,12 @@ RowResult runRow(const Row& row, const Options& options) {
     library->release();
 
     std::vector<std::unique_ptr<Contender>> contenders;
-    auto bare = std::make_unique<BareClient>(row, sim, openFrames, readFrames);
+    auto bare = std::make_unique<BareClient>(row, simulator, openFrames, readFrames);
     contenders.push_back(std::move(bare));
     contenders.push_back(std::move(library));
     NodePeer* peer = nullptr;
     if (row.target->peer && !options.modules.empty()) {
-        auto p = std::make_unique<NodePeer>(row, sim, options.modules);
+        auto p = std::make_unique<NodePeer>(row, simulator, options.modules);
         if (p->available) {
             peer = p.get();
             result.peerName = row.target->peer;
@@ -641,7 +647,7 @@ RowResult runRow(const Row& row, const Options& options) {
             contenders[c]->acquire();
             samples[c] = contenders[c]->run(options.ms);
             contenders[c]->release();
-            sim.instance->clearRecord();
+            simulator.instance->clearRecord();
         }
         if (peer && !peer->available) {
             result.peerNote = result.peerName + ": " + peer->why;
@@ -677,7 +683,7 @@ RowResult runRow(const Row& row, const Options& options) {
         result.peerCpuRatio = median(peerCpuRatios);
     }
     contenders.clear();
-    sim.instance->stop();
+    simulator.instance->stop();
     return result;
 }
 
@@ -722,7 +728,7 @@ ScalingResult runScaling(const Row& row, const Options& options) {
     ScalingResult result;
     result.name = row.name() + ", 8 channels on 8 threads / 1";
     // One simulator per channel, so that the controllers are not the bottleneck.
-    std::vector<Peer> sims;
+    std::vector<Simulator> sims;
     std::vector<std::unique_ptr<LibraryClient>> libraries;
     std::vector<std::unique_ptr<BareClient>> bares;
     sims.reserve(kChannels);
@@ -757,7 +763,7 @@ ScalingResult runScaling(const Row& row, const Options& options) {
             const int c = (eight ? 2 : 0) + (libraryTurn ? 1 : 0);
             const std::vector<Contender*>& all = libraryTurn ? libraryAll : bareAll;
             rates[c] = eight ? runParallel(all, options.ms) : runParallel({all[0]}, options.ms);
-            for (Peer& s : sims) s.instance->clearRecord();
+            for (Simulator& s : sims) s.instance->clearRecord();
         }
         bareScaling.push_back(rates[2] / rates[0]);
         libraryScaling.push_back(rates[3] / rates[1]);
@@ -772,7 +778,7 @@ ScalingResult runScaling(const Row& row, const Options& options) {
     result.ratio = median(eightChannels) / median(oneChannel);
     libraries.clear();
     bares.clear();
-    for (Peer& s : sims) s.instance->stop();
+    for (Simulator& s : sims) s.instance->stop();
     return result;
 }
 
