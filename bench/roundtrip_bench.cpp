@@ -872,6 +872,10 @@ int main(int argc, char** argv) {
         "Paired block reads against the simulators on loopback: %d rounds of %.0f ms per "
         "contender, order rotating; medians over rounds.\n",
         options.rounds, options.ms);
+    std::printf(
+        "Columns: reads per second; ratio = median of the per-round plcwire/bare rate ratios; "
+        "client CPU\nper read in us; alloc = heap allocations per plcwire read (most of any "
+        "round); xCPU = peer CPU / plcwire CPU.\n");
     std::printf("npm peers: %s\n\n", options.modules.empty() ? "absent (node or modules missing)"
                                                              : options.modules.c_str());
     std::printf("%-30s %9s %9s %6s %8s %8s %6s  %-10s %8s %8s %6s\n", "read", "bare/s", "plcwire/s",
@@ -910,7 +914,10 @@ int main(int argc, char** argv) {
 
     std::vector<ScalingResult> scaling;
     if (options.scaling) {
-        std::printf("\n%-52s %8s %8s %6s\n", "scaling", "bare", "plcwire", "ratio");
+        std::printf(
+            "\nScaling: reads per second of 8 channels on 8 threads over 1 channel; ratio = "
+            "plcwire's scaling over the bare client's.\n");
+        std::printf("%-52s %8s %8s %6s\n", "scaling", "bare", "plcwire", "ratio");
         for (const Row& row : rows) {
             if (row.words != 1 || row.link == Link::Pty || !row.target->scaling) continue;
             ScalingResult s;
