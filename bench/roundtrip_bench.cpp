@@ -590,6 +590,7 @@ struct RowResult {
     std::string name;
     double bareRate = 0, libraryRate = 0, ratio = 0;
     double bareCpu = 0, libraryCpu = 0;  // µs per request
+    double cpuGap = 0;                   // median of the per-round differences, µs
     double allocations = 0;              // per library request
     std::string peerName;                // "" when no peer ran
     double peerRate = 0, peerCpu = 0, peerCpuRatio = 0;
@@ -638,7 +639,7 @@ RowResult runRow(const Row& row, const Options& options) {
         }
     }
 
-    std::vector<double> ratios, bareRates, libraryRates, bareCpu, libraryCpu, allocations;
+    std::vector<double> ratios, bareRates, libraryRates, bareCpu, libraryCpu, cpuGaps, allocations;
     std::vector<double> peerRates, peerCpu, peerCpuRatios;
     for (int round = 0; round < options.rounds; ++round) {
         std::vector<Sample> samples(contenders.size());
@@ -663,6 +664,7 @@ RowResult runRow(const Row& row, const Options& options) {
         ratios.push_back(samples[1].rate() / samples[0].rate());
         bareCpu.push_back(samples[0].cpuPerRequest() * 1e6);
         libraryCpu.push_back(samples[1].cpuPerRequest() * 1e6);
+        cpuGaps.push_back(libraryCpu.back() - bareCpu.back());
         allocations.push_back(static_cast<double>(samples[1].allocations) /
                               static_cast<double>(samples[1].requests));
         if (peer) {
@@ -676,6 +678,7 @@ RowResult runRow(const Row& row, const Options& options) {
     result.ratio = median(ratios);
     result.bareCpu = median(bareCpu);
     result.libraryCpu = median(libraryCpu);
+    result.cpuGap = median(cpuGaps);
     result.allocations = *std::max_element(allocations.begin(), allocations.end());
     if (peer) {
         result.peerRate = median(peerRates);
@@ -873,13 +876,15 @@ int main(int argc, char** argv) {
         "contender, order rotating; medians over rounds.\n",
         options.rounds, options.ms);
     std::printf(
-        "Columns: reads per second; ratio = median of the per-round plcwire/bare rate ratios; "
-        "client CPU\nper read in us; alloc = heap allocations per plcwire read (most of any "
-        "round); xCPU = peer CPU / plcwire CPU.\n");
+        "Columns: reads per second; ratio = median of the per-round plcwire/bare rate ratios;\n"
+        "client CPU per read in us; gap = median of the per-round plcwire - bare CPU;\n"
+        "alloc = heap allocations per plcwire read (most of any round); xCPU = peer CPU / "
+        "plcwire CPU.\n");
     std::printf("npm peers: %s\n\n", options.modules.empty() ? "absent (node or modules missing)"
                                                              : options.modules.c_str());
-    std::printf("%-30s %9s %9s %6s %8s %8s %6s  %-10s %8s %8s %6s\n", "read", "bare/s", "plcwire/s",
-                "ratio", "bare us", "plc us", "alloc", "peer", "peer/s", "peer us", "xCPU");
+    std::printf("%-30s %9s %9s %6s %8s %8s %7s %6s  %-10s %8s %8s %6s\n", "read", "bare/s",
+                "plcwire/s", "ratio", "bare us", "plc us", "gap us", "alloc", "peer", "peer/s",
+                "peer us", "xCPU");
     std::vector<RowResult> results;
     int failed = 0;
     for (const Row& row : rows) {
@@ -896,8 +901,8 @@ int main(int argc, char** argv) {
             continue;
         }
         results.push_back(r);
-        std::printf("%-30s %9.0f %9.0f %6.3f %8.2f %8.2f", r.name.c_str(), r.bareRate,
-                    r.libraryRate, r.ratio, r.bareCpu, r.libraryCpu);
+        std::printf("%-30s %9.0f %9.0f %6.3f %8.2f %8.2f %+7.2f", r.name.c_str(), r.bareRate,
+                    r.libraryRate, r.ratio, r.bareCpu, r.libraryCpu, r.cpuGap);
         if (counting) {
             std::printf(" %6.2f", r.allocations);
         } else {
@@ -951,8 +956,8 @@ int main(int argc, char** argv) {
     for (const RowResult& r : results) {
         if (r.ratio < minRatio) minRatio = r.ratio, minRow = r.name;
         maxAlloc = std::max(maxAlloc, r.allocations);
-        if (r.name.find(" 1 word") != std::string::npos && r.libraryCpu - r.bareCpu > maxCpuGap) {
-            maxCpuGap = r.libraryCpu - r.bareCpu;
+        if (r.name.find(" 1 word") != std::string::npos && r.cpuGap > maxCpuGap) {
+            maxCpuGap = r.cpuGap;
             gapRow = r.name;
         }
         if (!r.peerName.empty()) minPeer = std::min(minPeer, r.peerCpuRatio);
