@@ -1,0 +1,158 @@
+// The FA-M3 personal-computer link over the channel's socket, in ASCII or binary commands:
+// the device table, the per-request limits, the request frames, the answer lengths and the
+// answer check, and the seven operations of the driver.
+//
+// Frame building and answer checking are pure functions over a buffer; only the exchange
+// and the operations touch the channel's socket.
+#pragma once
+
+#include <cstdint>
+
+#include "core/channel.h"
+
+// ---- coding of a channel ----
+
+// What every request and answer of one operation depends on: the command set in use and the
+// CPU number the requests address (1 to 4; the answer check compares it).
+struct Fa3Coding {
+    bool ascii;
+    std::uint8_t cpu;
+};
+
+// The channel's coding as its settings give it now (IsAscii, CPUNumber).
+Fa3Coding fa3Coding(int ch);
+
+// ---- devices ----
+
+constexpr std::int32_t kFa3DeviceTypeCount = 21;
+
+struct Fa3Device {
+    char name[3];        // name of the ASCII commands
+    std::uint16_t code;  // device code of the binary commands
+};
+
+extern const Fa3Device kFa3Devices[kFa3DeviceTypeCount];
+
+// Types are compared as unsigned numbers: a negative type counts as above 20.
+inline bool fa3ValidType(std::int32_t type) {
+    return static_cast<std::uint32_t>(type) < static_cast<std::uint32_t>(kFa3DeviceTypeCount);
+}
+// Types 0 to 7 are bit devices: a word of such a device holds 16 consecutive bits.
+inline bool fa3IsBitDevice(std::int32_t type) {
+    return type >= 0 && type <= 7;
+}
+// Type 0 ("X", inputs) can be read but not written by the block and bit writes.
+constexpr std::int32_t kFa3InputType = 0;
+
+// ---- limits ----
+
+constexpr int kFa3BlockWords = 64;     // words per block read or write request
+constexpr int kFa3RandomRecords = 32;  // records per random read or write request
+constexpr int kFa3BitsPerWord = 16;
+
+// The highest address a request may carry: the host names devices with 32-bit signed
+// numbers, and an address past them would wrap to a low device in a binary request.
+constexpr std::int64_t kFa3MaxAddress = 0x7FFFFFFF;
+
+// ---- requests ----
+
+enum class Fa3Command : std::uint8_t {
+    kBlockRead,
+    kBlockWrite,
+    kBitWrite,
+    kRandomRead,
+    kRandomWrite,
+};
+
+// The command byte of a binary request (its answer carries it + 0x80).
+std::uint8_t fa3BinaryCommand(Fa3Command command);
+
+// One record of a random request: a valid device type, its address and (for writes) its
+// value.
+struct Fa3Record {
+    std::int32_t type;
+    std::int64_t address;
+    std::uint16_t value;
+};
+
+// Each builder writes one whole request from the first byte of `out` (of `capacity`
+// bytes) and returns its length, or 0 when it does not fit. Types must be valid and
+// addresses within 0 to kFa3MaxAddress; `n` words or records (1 to the request limit).
+int fa3BuildBlockRead(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
+                      std::int64_t address, int n);
+int fa3BuildBlockWrite(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
+                       std::int64_t address, int n, const std::uint16_t* values);
+int fa3BuildBitWrite(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
+                     std::int64_t address, bool on);
+int fa3BuildRandomRead(std::uint8_t* out, int capacity, Fa3Coding coding, const Fa3Record* records,
+                       int n);
+int fa3BuildRandomWrite(std::uint8_t* out, int capacity, Fa3Coding coding, const Fa3Record* records,
+                        int n);
+
+// ---- answers ----
+
+// How long the answer to a request of `n` words or records may be: the whole answer, and the
+// range of lengths an error answer (or a data-less answer) takes. The ASCII random read has
+// an empty range (maximum below minimum): its error answer is only accepted once the time
+// budget has run out.
+struct Fa3AnswerLengths {
+    int full;
+    int minimum;
+    int maximum;
+};
+Fa3AnswerLengths fa3AnswerLengths(Fa3Coding coding, Fa3Command command, int n);
+
+// Whether a receive that ended with `count` bytes holds an answer by those lengths.
+inline bool fa3AnswerLengthAccepted(const Fa3AnswerLengths& lengths, int count) {
+    return count == lengths.full || count == lengths.minimum || count == lengths.maximum ||
+           (count >= lengths.minimum && count <= lengths.maximum);
+}
+
+enum class Fa3Verdict : std::uint8_t {
+    kOk,     // a positive answer; data (if any) at dataOffset
+    kError,  // the controller reported an error: errorCode, never 0
+    kBad,    // not an answer to the request
+    kShort,  // an error answer whose length field names detail bytes that did not arrive
+};
+
+struct Fa3Answer {
+    Fa3Verdict verdict;
+    std::uint16_t errorCode;
+    int dataOffset;
+    int dataLength;
+};
+
+// Checks an answer of `count` bytes to a request of `command`. Reads no byte at or past
+// `count`. An ASCII error code that reads as 0 (or is not hexadecimal) is kBad: an error
+// answer never counts as success. A binary error answer gives the status byte when its
+// length field is 0, else the status byte in the high byte and the first detail byte in the
+// low byte.
+Fa3Answer fa3CheckAnswer(Fa3Coding coding, Fa3Command command, const std::uint8_t* answer,
+                         int count);
+
+// Whether the data of `words` words arrived: within what the answer's length field gives and
+// within the `count` bytes received.
+bool fa3DataArrived(Fa3Coding coding, const Fa3Answer& answer, int count, int words);
+
+// The k-th data word of an answer whose data begin at `data`: four hexadecimal characters or
+// two bytes high byte first. Characters that are not hexadecimal read as 0.
+std::uint16_t fa3DataWord(Fa3Coding coding, const std::uint8_t* data, int k);
+
+// ---- operations ----
+
+ResultCode fa3ReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
+                              std::uint16_t* values, std::int32_t* done);
+ResultCode fa3WriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
+                               const std::uint16_t* values, std::int32_t* done);
+// Writes one bit device: `on` sets it, otherwise it is reset.
+ResultCode fa3WriteBit(int ch, bool on, std::int32_t type, std::int32_t address);
+ResultCode fa3SetBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);
+ResultCode fa3ResetBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);
+ResultCode fa3ReverseBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);
+ResultCode fa3ReadDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                               std::uint16_t* values, std::int32_t* done);
+ResultCode fa3WriteDeviceRandom(int ch, const PlcDeviceEntry* list, std::int32_t count,
+                                const std::uint16_t* values, std::int32_t* done);
+
+// The driver's entries, installed for PLCVender 3 with Protocol 5.
+extern const DriverOps kFa3EthernetOps;
