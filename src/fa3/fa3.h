@@ -138,7 +138,26 @@ bool fa3DataArrived(Fa3Coding coding, const Fa3Answer& answer, int count, int wo
 // two bytes high byte first. Characters that are not hexadecimal read as 0.
 std::uint16_t fa3DataWord(Fa3Coding coding, const std::uint8_t* data, int k);
 
+// ---- exchange ----
+
+// One request and its answer: discards stale input, sends the first `requestLength` bytes of
+// sendBuffer, waits for the answer to a `command` request of `n` words or records, and
+// checks it. A read (block or random) needs the data of its n words. On RESULT_OK
+// *dataOffset is where those data begin in receiveBuffer; they arrived whole. Otherwise the
+// result is a library code or the controller's error code.
+ResultCode fa3Exchange(int ch, Fa3Coding coding, Fa3Command command, int requestLength, int n,
+                       int* dataOffset);
+
 // ---- operations ----
+
+// The split block transfer behind the block read and write, after their argument checks:
+// `count` words of a valid `type` from `address` on. A read passes `readInto`, a write
+// `writeFrom`; *done (when given) counts the words moved so far. A transfer whose last
+// request would carry an address past kFa3MaxAddress is refused with RESULT_BAD_ARGUMENT
+// before anything is sent.
+ResultCode fa3TransferBlock(int ch, std::int32_t type, std::int64_t address, std::int32_t count,
+                            std::uint16_t* readInto, const std::uint16_t* writeFrom,
+                            std::int32_t* done);
 
 ResultCode fa3ReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                               std::uint16_t* values, std::int32_t* done);

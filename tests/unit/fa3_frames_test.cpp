@@ -33,7 +33,7 @@ Bytes build(int (*f)(std::uint8_t*, int)) {
     return Bytes(out, out + n);
 }
 
-TEST(Fa3Requests, EveryCommandInBothCodings) {
+TEST(Fa3Frames, EveryCommandInBothCodings) {
     static const std::uint16_t kTwo[2] = {0x1234, 0x0ABC};
     static const Fa3Record kReads[2] = {{kD, 100, 0}, {kB, 5, 0}};
     static const Fa3Record kWrites[2] = {{kD, 100, 0x1234}, {kB, 5, 0x00FF}};
@@ -92,7 +92,7 @@ TEST(Fa3Requests, EveryCommandInBothCodings) {
     }
 }
 
-TEST(Fa3Requests, ARequestThatDoesNotFitIsNotBuilt) {
+TEST(Fa3Frames, ARequestThatDoesNotFitIsNotBuilt) {
     std::uint8_t out[16];
     std::memset(out, 0xEE, sizeof out);
     const std::uint16_t words[4] = {1, 2, 3, 4};
