@@ -55,11 +55,14 @@ ResultCode fa3ResetBitDevice(int ch, std::int32_t type, std::int32_t address, st
 ResultCode fa3ReverseBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit) {
     if (!fa3IsBitDevice(type)) return changeWordBit(ch, type, address, bit, BitChange::kInvert);
     if (address < 1) return RESULT_BAD_ARGUMENT;
-    // The word at the address with its four low bits cleared holds the bit as its bit
-    // (address AND 15). For M1 to M15 that word is at 0, which the controller may refuse.
+    // A word of a bit device holds the 16 bits from its address on: the word at the address
+    // with its four low bits cleared holds the bit as its bit (address AND 15). Below 16 that
+    // word would be at 0, where no device is: the word at 1 holds the bit then.
+    std::int32_t base = address & ~0x0F;
+    if (base < 1) base = 1;
     std::uint16_t word = 0;
-    const ResultCode read = fa3TransferBlock(ch, type, address & ~0x0F, 1, &word, nullptr, nullptr);
+    const ResultCode read = fa3ReadDeviceBlock(ch, type, base, 1, &word, nullptr);
     if (read != RESULT_OK) return read;
-    const bool wasOn = (word >> (address & 0x0F)) & 1;
+    const bool wasOn = (word >> (address - base)) & 1;
     return fa3WriteBit(ch, !wasOn, type, address);
 }

@@ -13,13 +13,11 @@ std::int64_t addressStep(std::int32_t type) {
     return fa3IsBitDevice(type) ? kFa3BitsPerWord : 1;
 }
 
-}  // namespace
-
 // `count` words of a valid `type` from `address` on (arguments already checked): a read
 // passes `readInto`, a write `writeFrom`. *done (when given) counts the words moved so far.
-ResultCode fa3TransferBlock(int ch, std::int32_t type, std::int64_t address, std::int32_t count,
-                            std::uint16_t* readInto, const std::uint16_t* writeFrom,
-                            std::int32_t* done) {
+ResultCode transferBlock(int ch, std::int32_t type, std::int64_t address, std::int32_t count,
+                         std::uint16_t* readInto, const std::uint16_t* writeFrom,
+                         std::int32_t* done) {
     // The address of the last request must still be one the host can name; nothing is sent
     // otherwise.
     const std::int64_t step = addressStep(type);
@@ -52,12 +50,14 @@ ResultCode fa3TransferBlock(int ch, std::int32_t type, std::int64_t address, std
     return RESULT_OK;
 }
 
+}  // namespace
+
 ResultCode fa3ReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                               std::uint16_t* values, std::int32_t* done) {
     if (done != nullptr) *done = 0;
     if (values == nullptr || address < 1 || count < 1) return RESULT_BAD_ARGUMENT;
     if (!fa3ValidType(type)) return RESULT_BAD_DEVICE;
-    return fa3TransferBlock(ch, type, address, count, values, nullptr, done);
+    return transferBlock(ch, type, address, count, values, nullptr, done);
 }
 
 ResultCode fa3WriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
@@ -65,5 +65,5 @@ ResultCode fa3WriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, 
     if (done != nullptr) *done = 0;
     if (values == nullptr || address < 1 || count < 1) return RESULT_BAD_ARGUMENT;
     if (!fa3ValidType(type) || type == kFa3InputType) return RESULT_BAD_DEVICE;
-    return fa3TransferBlock(ch, type, address, count, nullptr, values, done);
+    return transferBlock(ch, type, address, count, nullptr, values, done);
 }

@@ -150,15 +150,6 @@ ResultCode fa3Exchange(int ch, Fa3Coding coding, Fa3Command command, int request
 
 // ---- operations ----
 
-// The split block transfer behind the block read and write, after their argument checks:
-// `count` words of a valid `type` from `address` on. A read passes `readInto`, a write
-// `writeFrom`; *done (when given) counts the words moved so far. A transfer whose last
-// request would carry an address past kFa3MaxAddress is refused with RESULT_BAD_ARGUMENT
-// before anything is sent.
-ResultCode fa3TransferBlock(int ch, std::int32_t type, std::int64_t address, std::int32_t count,
-                            std::uint16_t* readInto, const std::uint16_t* writeFrom,
-                            std::int32_t* done);
-
 ResultCode fa3ReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                               std::uint16_t* values, std::int32_t* done);
 ResultCode fa3WriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,

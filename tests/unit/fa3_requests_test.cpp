@@ -166,6 +166,26 @@ TEST_P(Fa3Requests, ReverseOfM35GoesThroughTheWordAtM32) {
     }
 }
 
+TEST_P(Fa3Requests, ReverseBelowM16GoesThroughTheWordAtM1) {
+    open(GetParam());
+    const bool ascii = GetParam();
+    // The word at M1 holds M1 to M16; M5 is its bit 4, off here.
+    peer_.respond([ascii](const Fa3Bytes& request, int) {
+        const bool read = ascii ? fa3Str(request).substr(2, 3) == "WRD" : request[0] == 0x11;
+        return Fa3Peer::Reply{
+            {okAnswer(request, ascii,
+                      read ? std::vector<std::uint16_t>{0xFFEF} : std::vector<std::uint16_t>{})}};
+    });
+    ASSERT_EQ(fa3ReverseBitDevice(0, kM, 5, 0), RESULT_OK);
+    if (ascii) {
+        EXPECT_EQ(peer_.textFrames(),
+                  (std::vector<std::string>{"01WRDM1,01\r\n", "01BWRM5,001,1\r\n"}));
+    } else {
+        EXPECT_EQ(peer_.frames().at(0)[9], 1);
+        EXPECT_EQ(peer_.frames().at(1)[12], 1);
+    }
+}
+
 TEST_P(Fa3Requests, RefusedArgumentsSendNothing) {
     open(GetParam());
     answerReads();
