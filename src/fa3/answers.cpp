@@ -3,6 +3,7 @@
 // ASCII: "1", the CPU digit, then "OK" and the data (four hexadecimal digits per word) or
 // two other characters and an error code; CR LF at the end. Binary: the request's command
 // byte + 0x80, a status byte (0 = success), the number of data bytes (big-endian), the data.
+#include "core/text_fields.h"
 #include "fa3/fa3.h"
 
 namespace {
@@ -11,75 +12,6 @@ constexpr int kBinaryHead = 4;    // command, status, length field
 constexpr int kAsciiHead = 4;     // "1", CPU digit, "OK"
 constexpr int kAsciiTrailer = 2;  // CR LF
 constexpr int kAsciiMinimum = kAsciiHead + kAsciiTrailer;
-
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// `width` hexadecimal characters as a number; -1 when one of them is not hexadecimal.
-std::int32_t strictHex(const std::uint8_t* text, int width) {
-    std::int32_t v = 0;
-    for (int i = 0; i < width; ++i) {
-        const int d = hexDigit(text[i]);
-        if (d < 0) return -1;
-        v = v * 16 + d;
-    }
-    return v;
-}
-
-Fa3Answer checkAscii(Fa3Coding coding, const std::uint8_t* a, int count) {
-    Fa3Answer out{Fa3Verdict::kBad, 0, 0, 0};
-    if (count < kAsciiMinimum) return out;
-    if (a[0] != '1' || a[1] != '0' + coding.cpu) return out;
-    if (a[count - 2] != '\r' || a[count - 1] != '\n') return out;
-    if (a[2] == 'O' && a[3] == 'K') {
-        out.verdict = Fa3Verdict::kOk;
-        if (count > kAsciiMinimum) {
-            out.dataOffset = kAsciiHead;
-            out.dataLength = count - kAsciiMinimum;
-        }
-        return out;
-    }
-    // An 8-character answer carries a two-digit code, longer ones four digits; the code
-    // never reaches into the CR LF.
-    const int width = count == 8 ? 2 : 4;
-    const int available = count - kAsciiMinimum;
-    const std::int32_t code = strictHex(a + kAsciiHead, width < available ? width : available);
-    if (code <= 0) return out;
-    out.verdict = Fa3Verdict::kError;
-    out.errorCode = static_cast<std::uint16_t>(code);
-    return out;
-}
-
-Fa3Answer checkBinary(Fa3Command command, const std::uint8_t* a, int count) {
-    Fa3Answer out{Fa3Verdict::kBad, 0, 0, 0};
-    if (count < kBinaryHead) return out;
-    if (a[0] != static_cast<std::uint8_t>(fa3BinaryCommand(command) + 0x80)) return out;
-    const int length = (a[2] << 8) | a[3];
-    const std::uint8_t status = a[1];
-    if (status == 0) {
-        out.verdict = Fa3Verdict::kOk;
-        out.dataLength = length;
-        if (length != 0) out.dataOffset = kBinaryHead;
-        return out;
-    }
-    if (length == 0) {
-        out.verdict = Fa3Verdict::kError;
-        out.errorCode = status;
-        return out;
-    }
-    // The first detail byte goes with the status; it must have arrived.
-    if (count <= kBinaryHead) {
-        out.verdict = Fa3Verdict::kShort;
-        return out;
-    }
-    out.verdict = Fa3Verdict::kError;
-    out.errorCode = static_cast<std::uint16_t>((status << 8) | a[kBinaryHead]);
-    return out;
-}
 
 // Answer lengths by request: the whole answer is `base` + `perWord` for each of the n words
 // or records; an error answer (or a write's data-less answer) lies within minimum to maximum.
@@ -102,6 +34,48 @@ constexpr AnswerLengthRow kAnswerLengths[] = {
     {{6, 0, 8, 12}, {6, 0, 4, 6}},  // random write
 };
 
+ResultCode checkAscii(const std::uint8_t* request, const std::uint8_t* a, int count, Answer* out) {
+    if (count < kAsciiMinimum) return RESULT_BAD_RESPONSE;
+    // The request's CPU number is "%02d" of 1 to 4: its second digit is the answer's.
+    if (a[0] != '1' || a[1] != request[1]) return RESULT_BAD_RESPONSE;
+    if (a[count - 2] != '\r' || a[count - 1] != '\n') return RESULT_BAD_RESPONSE;
+    if (a[2] == 'O' && a[3] == 'K') {
+        if (count > kAsciiMinimum) {
+            out->dataOffset = kAsciiHead;
+            out->dataLength = count - kAsciiMinimum;
+        }
+        return RESULT_OK;
+    }
+    // An 8-character answer carries a two-digit code, longer ones four digits; the code
+    // never reaches into the CR LF.
+    const int width = count == 8 ? 2 : 4;
+    const int available = count - kAsciiMinimum;
+    const std::uint32_t code = hexField(a + kAsciiHead, width < available ? width : available);
+    if (code == 0) return RESULT_BAD_RESPONSE;
+    out->endCode = static_cast<std::uint16_t>(code);
+    return RESULT_OK;
+}
+
+ResultCode checkBinary(const std::uint8_t* request, const std::uint8_t* a, int count, Answer* out) {
+    if (count < kBinaryHead) return RESULT_BAD_RESPONSE;
+    if (a[0] != static_cast<std::uint8_t>(request[0] + 0x80)) return RESULT_BAD_RESPONSE;
+    const int length = (a[2] << 8) | a[3];
+    const std::uint8_t status = a[1];
+    if (status == 0) {
+        out->dataLength = length;
+        if (length != 0) out->dataOffset = kBinaryHead;
+        return RESULT_OK;
+    }
+    if (length == 0) {
+        out->endCode = status;
+        return RESULT_OK;
+    }
+    // The first detail byte goes with the status; it must have arrived.
+    if (count <= kBinaryHead) return RESULT_SHORT_RESPONSE;
+    out->endCode = static_cast<std::uint16_t>((status << 8) | a[kBinaryHead]);
+    return RESULT_OK;
+}
+
 }  // namespace
 
 Fa3AnswerLengths fa3AnswerLengths(Fa3Coding coding, Fa3Command command, int n) {
@@ -110,23 +84,19 @@ Fa3AnswerLengths fa3AnswerLengths(Fa3Coding coding, Fa3Command command, int n) {
     return {r.base + r.perWord * n, r.minimum, r.maximum};
 }
 
-Fa3Answer fa3CheckAnswer(Fa3Coding coding, Fa3Command command, const std::uint8_t* answer,
-                         int count) {
-    return coding.ascii ? checkAscii(coding, answer, count) : checkBinary(command, answer, count);
+EndRule fa3EndRule(Fa3Coding coding, Fa3Command command, int n) {
+    const Fa3AnswerLengths l = fa3AnswerLengths(coding, command, n);
+    return fullOrRangeRule(l.full, l.minimum, l.maximum);
 }
 
-bool fa3DataArrived(Fa3Coding coding, const Fa3Answer& answer, int count, int words) {
-    if (answer.verdict != Fa3Verdict::kOk) return false;
-    const int wanted = words * (coding.ascii ? 4 : 2);
-    if (wanted == 0) return true;
-    if (answer.dataOffset == 0 || answer.dataLength < wanted) return false;
-    return answer.dataOffset + wanted <= count;
+ResultCode fa3CheckAnswer(bool ascii, const std::uint8_t* request, const std::uint8_t* answer,
+                          int count, Answer* out) {
+    *out = Answer{0, 0, 0};
+    return ascii ? checkAscii(request, answer, count, out)
+                 : checkBinary(request, answer, count, out);
 }
 
-std::uint16_t fa3DataWord(Fa3Coding coding, const std::uint8_t* data, int k) {
-    if (coding.ascii) {
-        const std::int32_t v = strictHex(data + 4 * k, 4);
-        return static_cast<std::uint16_t>(v < 0 ? 0 : v);
-    }
+std::uint16_t fa3DataWord(bool ascii, const std::uint8_t* data, int k) {
+    if (ascii) return static_cast<std::uint16_t>(hexField(data + 4 * k, 4));
     return static_cast<std::uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
 }

@@ -15,7 +15,7 @@ std::int64_t addressStep(std::int32_t type) {
 
 // `count` words of a valid `type` from `address` on (arguments already checked): a read
 // passes `readInto`, a write `writeFrom`. *done (when given) counts the words moved so far.
-ResultCode transferBlock(int ch, std::int32_t type, std::int64_t address, std::int32_t count,
+ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                          std::uint16_t* readInto, const std::uint16_t* writeFrom,
                          std::int32_t* done) {
     // The address of the last request must still be one the host can name; nothing is sent
@@ -23,7 +23,7 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int64_t address, std::i
     const std::int64_t step = addressStep(type);
     const std::int64_t lastStart =
         static_cast<std::int64_t>((count - 1) / kFa3BlockWords) * kFa3BlockWords * step;
-    if (address < 0 || address + lastStart > kFa3MaxAddress) return RESULT_BAD_ARGUMENT;
+    if (address + lastStart > kFa3MaxAddress) return RESULT_BAD_ARGUMENT;
 
     const Fa3Coding coding = fa3Coding(ch);
     const bool reading = readInto != nullptr;
@@ -32,7 +32,7 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int64_t address, std::i
     std::int32_t moved = 0;
     while (moved < count) {
         const int n = std::min(count - moved, kFa3BlockWords);
-        const std::int64_t at = address + static_cast<std::int64_t>(moved) * step;
+        const auto at = static_cast<std::int32_t>(address + moved * step);
         const int length =
             reading ? fa3BuildBlockRead(out, kBufferSize, coding, type, at, n)
                     : fa3BuildBlockWrite(out, kBufferSize, coding, type, at, n, writeFrom + moved);
@@ -42,7 +42,7 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int64_t address, std::i
         if (rc != RESULT_OK) return rc;
         if (reading) {
             const std::uint8_t* data = g_state[ch].receiveBuffer + dataOffset;
-            for (int k = 0; k < n; ++k) readInto[moved + k] = fa3DataWord(coding, data, k);
+            for (int k = 0; k < n; ++k) readInto[moved + k] = fa3DataWord(coding.ascii, data, k);
         }
         moved += n;
         if (done != nullptr) *done = moved;

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "core/answer.h"
 #include "core/channel.h"
+#include "core/receive.h"
 
 // ---- coding of a channel ----
 
@@ -71,19 +73,19 @@ std::uint8_t fa3BinaryCommand(Fa3Command command);
 // value.
 struct Fa3Record {
     std::int32_t type;
-    std::int64_t address;
+    std::int32_t address;
     std::uint16_t value;
 };
 
 // Each builder writes one whole request from the first byte of `out` (of `capacity`
 // bytes) and returns its length, or 0 when it does not fit. Types must be valid and
-// addresses within 0 to kFa3MaxAddress; `n` words or records (1 to the request limit).
+// addresses not negative; `n` words or records (1 to the request limit).
 int fa3BuildBlockRead(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
-                      std::int64_t address, int n);
+                      std::int32_t address, int n);
 int fa3BuildBlockWrite(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
-                       std::int64_t address, int n, const std::uint16_t* values);
+                       std::int32_t address, int n, const std::uint16_t* values);
 int fa3BuildBitWrite(std::uint8_t* out, int capacity, Fa3Coding coding, std::int32_t type,
-                     std::int64_t address, bool on);
+                     std::int32_t address, bool on);
 int fa3BuildRandomRead(std::uint8_t* out, int capacity, Fa3Coding coding, const Fa3Record* records,
                        int n);
 int fa3BuildRandomWrite(std::uint8_t* out, int capacity, Fa3Coding coding, const Fa3Record* records,
@@ -93,7 +95,7 @@ int fa3BuildRandomWrite(std::uint8_t* out, int capacity, Fa3Coding coding, const
 
 // How long the answer to a request of `n` words or records may be: the whole answer, and the
 // range of lengths an error answer (or a data-less answer) takes. The ASCII random read has
-// an empty range (maximum below minimum): its error answer is only accepted once the time
+// an empty range (maximum below minimum): its error answer is only taken once the time
 // budget has run out.
 struct Fa3AnswerLengths {
     int full;
@@ -102,41 +104,30 @@ struct Fa3AnswerLengths {
 };
 Fa3AnswerLengths fa3AnswerLengths(Fa3Coding coding, Fa3Command command, int n);
 
-// Whether a receive that ended with `count` bytes holds an answer by those lengths.
-inline bool fa3AnswerLengthAccepted(const Fa3AnswerLengths& lengths, int count) {
-    return count == lengths.full || count == lengths.minimum || count == lengths.maximum ||
-           (count >= lengths.minimum && count <= lengths.maximum);
+// The receive's end rule for that answer: complete at its full length, an answer after the
+// grace wait within the error range, and at exactly the range's ends when the time is up.
+EndRule fa3EndRule(Fa3Coding coding, Fa3Command command, int n);
+
+// Checks an answer of `count` bytes to `request` (as it was sent: the answer must carry its
+// CPU digit, ASCII, or its command byte + 0x80, binary). Reads no byte at or past `count`.
+// RESULT_OK: `out` is filled, its endCode the controller's error code (0 on success). An
+// ASCII error code reads as two hexadecimal digits in an 8-character answer, else four; one
+// that reads as 0 (or is not hexadecimal) is RESULT_BAD_RESPONSE, so that an error answer
+// never counts as success. A binary error code is the status byte when the length field is
+// 0, else the status byte in the high byte and the first detail byte in the low byte; when
+// that detail byte did not arrive, RESULT_SHORT_RESPONSE. Any other malformed answer is
+// RESULT_BAD_RESPONSE.
+ResultCode fa3CheckAnswer(bool ascii, const std::uint8_t* request, const std::uint8_t* answer,
+                          int count, Answer* out);
+
+// Bytes (binary) or characters (ASCII) that `words` data words take in an answer.
+inline int fa3DataSize(bool ascii, int words) {
+    return words * (ascii ? 4 : 2);
 }
 
-enum class Fa3Verdict : std::uint8_t {
-    kOk,     // a positive answer; data (if any) at dataOffset
-    kError,  // the controller reported an error: errorCode, never 0
-    kBad,    // not an answer to the request
-    kShort,  // an error answer whose length field names detail bytes that did not arrive
-};
-
-struct Fa3Answer {
-    Fa3Verdict verdict;
-    std::uint16_t errorCode;
-    int dataOffset;
-    int dataLength;
-};
-
-// Checks an answer of `count` bytes to a request of `command`. Reads no byte at or past
-// `count`. An ASCII error code that reads as 0 (or is not hexadecimal) is kBad: an error
-// answer never counts as success. A binary error answer gives the status byte when its
-// length field is 0, else the status byte in the high byte and the first detail byte in the
-// low byte.
-Fa3Answer fa3CheckAnswer(Fa3Coding coding, Fa3Command command, const std::uint8_t* answer,
-                         int count);
-
-// Whether the data of `words` words arrived: within what the answer's length field gives and
-// within the `count` bytes received.
-bool fa3DataArrived(Fa3Coding coding, const Fa3Answer& answer, int count, int words);
-
-// The k-th data word of an answer whose data begin at `data`: four hexadecimal characters or
-// two bytes high byte first. Characters that are not hexadecimal read as 0.
-std::uint16_t fa3DataWord(Fa3Coding coding, const std::uint8_t* data, int k);
+// The k-th data word of an answer whose data begin at `data`: four hexadecimal characters
+// (read as the controller's fields are) or two bytes, high byte first.
+std::uint16_t fa3DataWord(bool ascii, const std::uint8_t* data, int k);
 
 // ---- exchange ----
 

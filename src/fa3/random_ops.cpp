@@ -47,7 +47,7 @@ ResultCode transferRandom(int ch, const PlcDeviceEntry* list, std::int32_t count
         if (rc != RESULT_OK) return rc;
         if (reading) {
             const std::uint8_t* data = g_state[ch].receiveBuffer + dataOffset;
-            for (int k = 0; k < n; ++k) readInto[moved + k] = fa3DataWord(coding, data, k);
+            for (int k = 0; k < n; ++k) readInto[moved + k] = fa3DataWord(coding.ascii, data, k);
         }
         moved += n;
         if (done != nullptr) *done = moved;

@@ -128,97 +128,112 @@ TEST(Fa3Answers, LengthsEachRequestWaitsFor) {
         EXPECT_EQ(got.minimum, c.expected.minimum) << static_cast<int>(c.command);
         EXPECT_EQ(got.maximum, c.expected.maximum) << static_cast<int>(c.command);
     }
-    // The ASCII random read takes an 8-character error answer only when its time is up,
-    // through the lengths it accepts at the end; 10 characters are no answer there.
-    const Fa3AnswerLengths rr = fa3AnswerLengths(kAsc, Fa3Command::kRandomRead, 1);
-    EXPECT_TRUE(fa3AnswerLengthAccepted(rr, 8));
-    EXPECT_FALSE(fa3AnswerLengthAccepted(rr, 9));
-    EXPECT_TRUE(fa3AnswerLengthAccepted(rr, 10));  // the full answer of one record
-    EXPECT_FALSE(fa3AnswerLengthAccepted(rr, 12));
+    // The end rule of the ASCII random read of one record: complete at 10 characters; an
+    // 8-character error answer is an answer only when the time is up.
+    const EndRule rr = fa3EndRule(kAsc, Fa3Command::kRandomRead, 1);
+    const std::uint8_t none[12] = {};
+    EXPECT_EQ(judgeEnd(rr, none, 10), EndVerdict::Complete);
+    EXPECT_EQ(judgeEnd(rr, none, 8), EndVerdict::Acceptable);
+    EXPECT_EQ(judgeEnd(rr, none, 9), EndVerdict::More);
+    EXPECT_EQ(judgeEnd(rr, none, 12), EndVerdict::More);
+    // A binary block read of 3 words: complete at 10 bytes, an error answer at 4 to 6.
+    const EndRule br = fa3EndRule(kBin, Fa3Command::kBlockRead, 3);
+    EXPECT_EQ(judgeEnd(br, none, 10), EndVerdict::Complete);
+    EXPECT_EQ(judgeEnd(br, none, 4), EndVerdict::Plausible);
+    EXPECT_EQ(judgeEnd(br, none, 7), EndVerdict::More);
 }
+
+// Requests the answers below answer: a block read and write of CPU 1.
+const Bytes kAscRead = text("01WRDD100,03\r\n");
+const Bytes kBinRead = {0x11, 0x01, 0x00, 0x08, 0x00, 0x04, 0x00, 0x00, 0x00, 0x64, 0x00, 0x03};
+const Bytes kBinWrite = {0x12, 0x01, 0x00, 0x0A, 0x00, 0x04, 0x00,
+                         0x00, 0x00, 0x64, 0x00, 0x01, 0x00, 0x07};
 
 struct AnswerCase {
     const char* what;
-    Fa3Coding coding;
-    Fa3Command command;
+    bool ascii;
+    const Bytes& request;
     Bytes answer;
-    Fa3Verdict verdict;
-    std::uint16_t errorCode;
+    ResultCode result;
+    std::uint16_t endCode;
     int dataOffset;
     int dataLength;
 };
 
 TEST(Fa3Answers, CheckOfPositiveErrorAndMalformedAnswers) {
-    const Fa3Command rd = Fa3Command::kBlockRead;
-    const Fa3Command wr = Fa3Command::kBlockWrite;
     const AnswerCase cases[] = {
-        {"ASCII 3 words", kAsc, rd, text("11OK00010002FFFF\r\n"), Fa3Verdict::kOk, 0, 4, 12},
-        {"ASCII write done", kAsc, wr, text("11OK\r\n"), Fa3Verdict::kOk, 0, 0, 0},
-        {"ASCII 8-character error 03", kAsc, rd, text("11ER03\r\n"), Fa3Verdict::kError, 3, 0, 0},
-        {"ASCII 10-character error", kAsc, rd, text("11ER0312\r\n"), Fa3Verdict::kError, 0x0312, 0,
+        {"ASCII 3 words", true, kAscRead, text("11OK00010002FFFF\r\n"), RESULT_OK, 0, 4, 12},
+        {"ASCII write done", true, kAscRead, text("11OK\r\n"), RESULT_OK, 0, 0, 0},
+        {"ASCII 8-character error 03", true, kAscRead, text("11ER03\r\n"), RESULT_OK, 3, 0, 0},
+        {"ASCII 10-character error", true, kAscRead, text("11ER0312\r\n"), RESULT_OK, 0x0312, 0, 0},
+        {"ASCII 12-character error", true, kAscRead, text("11ER0A12FF\r\n"), RESULT_OK, 0x0A12, 0,
          0},
-        {"ASCII 12-character error", kAsc, wr, text("11ER0A12FF\r\n"), Fa3Verdict::kError, 0x0A12,
+        {"ASCII error code 00", true, kAscRead, text("11ER00\r\n"), RESULT_BAD_RESPONSE, 0, 0, 0},
+        {"ASCII error code not hexadecimal", true, kAscRead, text("11ERZZ\r\n"),
+         RESULT_BAD_RESPONSE, 0, 0, 0},
+        {"ASCII error code cut by CR LF", true, kAscRead, text("11ER3\r\n"), RESULT_OK, 3, 0, 0},
+        {"ASCII error without a code", true, kAscRead, text("11ER\r\n"), RESULT_BAD_RESPONSE, 0, 0,
+         0},
+        {"ASCII answer of CPU 2", true, kAscRead, text("12OK0001\r\n"), RESULT_BAD_RESPONSE, 0, 0,
+         0},
+        {"ASCII answer without CR LF", true, kAscRead, text("11OK000100"), RESULT_BAD_RESPONSE, 0,
          0, 0},
-        {"ASCII error code 00", kAsc, rd, text("11ER00\r\n"), Fa3Verdict::kBad, 0, 0, 0},
-        {"ASCII error code not hexadecimal", kAsc, rd, text("11ERZZ\r\n"), Fa3Verdict::kBad, 0, 0,
-         0},
-        {"ASCII error code cut by CR LF", kAsc, rd, text("11ER3\r\n"), Fa3Verdict::kError, 3, 0, 0},
-        {"ASCII error without a code", kAsc, rd, text("11ER\r\n"), Fa3Verdict::kBad, 0, 0, 0},
-        {"ASCII answer of CPU 2", kAsc, rd, text("12OK0001\r\n"), Fa3Verdict::kBad, 0, 0, 0},
-        {"ASCII answer without CR LF", kAsc, rd, text("11OK000100"), Fa3Verdict::kBad, 0, 0, 0},
-        {"ASCII answer not starting with 1", kAsc, rd, text("21OK0001\r\n"), Fa3Verdict::kBad, 0, 0,
-         0},
-        {"ASCII five characters", kAsc, wr, text("11OK\r"), Fa3Verdict::kBad, 0, 0, 0},
+        {"ASCII answer not starting with 1", true, kAscRead, text("21OK0001\r\n"),
+         RESULT_BAD_RESPONSE, 0, 0, 0},
+        {"ASCII five characters", true, kAscRead, text("11OK\r"), RESULT_BAD_RESPONSE, 0, 0, 0},
         {"binary 3 words",
-         kBin,
-         rd,
+         false,
+         kBinRead,
          {0x91, 0x00, 0x00, 0x06, 0, 1, 0, 2, 0xFF, 0xFF},
-         Fa3Verdict::kOk,
+         RESULT_OK,
          0,
          4,
          6},
-        {"binary write done", kBin, wr, {0x92, 0x00, 0x00, 0x00}, Fa3Verdict::kOk, 0, 0, 0},
+        {"binary write done", false, kBinWrite, {0x92, 0x00, 0x00, 0x00}, RESULT_OK, 0, 0, 0},
         {"binary error without detail",
-         kBin,
-         rd,
+         false,
+         kBinRead,
          {0x91, 0x05, 0x00, 0x00},
-         Fa3Verdict::kError,
+         RESULT_OK,
          5,
          0,
          0},
         {"binary error with detail",
-         kBin,
-         rd,
+         false,
+         kBinRead,
          {0x91, 0x05, 0x00, 0x02, 0x12, 0x34},
-         Fa3Verdict::kError,
+         RESULT_OK,
          0x0512,
          0,
          0},
         {"binary error whose detail did not arrive",
-         kBin,
-         rd,
+         false,
+         kBinRead,
          {0x91, 0x05, 0x00, 0x02},
-         Fa3Verdict::kShort,
+         RESULT_SHORT_RESPONSE,
          0,
          0,
          0},
         {"binary answer to another command",
-         kBin,
-         rd,
+         false,
+         kBinRead,
          {0x92, 0x00, 0x00, 0x00},
-         Fa3Verdict::kBad,
+         RESULT_BAD_RESPONSE,
          0,
          0,
          0},
-        {"binary three bytes", kBin, wr, {0x92, 0x00, 0x00}, Fa3Verdict::kBad, 0, 0, 0},
+        {"binary three bytes", false, kBinWrite, {0x92, 0x00, 0x00}, RESULT_BAD_RESPONSE, 0, 0, 0},
     };
     for (const AnswerCase& c : cases) {
         // A copy in a buffer of exactly its length, so that a read past it is seen by ASan.
         std::vector<std::uint8_t> exact(c.answer);
-        const Fa3Answer a =
-            fa3CheckAnswer(c.coding, c.command, exact.data(), static_cast<int>(exact.size()));
-        EXPECT_EQ(a.verdict, c.verdict) << c.what;
-        EXPECT_EQ(a.errorCode, c.errorCode) << c.what;
+        Answer a{0xEEEE, -1, -1};
+        EXPECT_EQ(fa3CheckAnswer(c.ascii, c.request.data(), exact.data(),
+                                 static_cast<int>(exact.size()), &a),
+                  c.result)
+            << c.what;
+        if (c.result != RESULT_OK) continue;
+        EXPECT_EQ(a.endCode, c.endCode) << c.what;
         EXPECT_EQ(a.dataOffset, c.dataOffset) << c.what;
         EXPECT_EQ(a.dataLength, c.dataLength) << c.what;
     }
@@ -227,20 +242,21 @@ TEST(Fa3Answers, CheckOfPositiveErrorAndMalformedAnswers) {
 TEST(Fa3Answers, DataAreTakenOnlyFromBytesThatArrived) {
     // A length field of 6 with only two data bytes received: a forged or cut answer.
     const std::uint8_t cut[6] = {0x91, 0x00, 0x00, 0x06, 0x12, 0x34};
-    const Fa3Answer a = fa3CheckAnswer(kBin, Fa3Command::kBlockRead, cut, 6);
-    ASSERT_EQ(a.verdict, Fa3Verdict::kOk);
-    EXPECT_TRUE(fa3DataArrived(kBin, a, 6, 1));
-    EXPECT_FALSE(fa3DataArrived(kBin, a, 6, 3));
+    Answer a{};
+    ASSERT_EQ(fa3CheckAnswer(false, kBinRead.data(), cut, 6, &a), RESULT_OK);
+    EXPECT_TRUE(dataArrived(a, 6, fa3DataSize(false, 1), true));
+    EXPECT_FALSE(dataArrived(a, 6, fa3DataSize(false, 3), true));
     // The length field names fewer bytes than asked for.
     const std::uint8_t few[8] = {0x91, 0x00, 0x00, 0x02, 0x12, 0x34, 0x56, 0x78};
-    EXPECT_FALSE(fa3DataArrived(kBin, fa3CheckAnswer(kBin, Fa3Command::kBlockRead, few, 8), 8, 2));
+    ASSERT_EQ(fa3CheckAnswer(false, kBinRead.data(), few, 8, &a), RESULT_OK);
+    EXPECT_FALSE(dataArrived(a, 8, fa3DataSize(false, 2), true));
+    EXPECT_EQ(fa3DataWord(false, few + 4, 1), 0x5678);
     // ASCII: the data are what lies between "11OK" and CR LF.
     const Bytes two = text("11OK1234\r\n");
-    const Fa3Answer b = fa3CheckAnswer(kAsc, Fa3Command::kBlockRead, two.data(), 10);
-    EXPECT_TRUE(fa3DataArrived(kAsc, b, 10, 1));
-    EXPECT_FALSE(fa3DataArrived(kAsc, b, 10, 2));
-    EXPECT_EQ(fa3DataWord(kAsc, two.data() + b.dataOffset, 0), 0x1234);
-    EXPECT_EQ(fa3DataWord(kBin, few + 4, 1), 0x5678);
+    ASSERT_EQ(fa3CheckAnswer(true, kAscRead.data(), two.data(), 10, &a), RESULT_OK);
+    EXPECT_TRUE(dataArrived(a, 10, fa3DataSize(true, 1), true));
+    EXPECT_FALSE(dataArrived(a, 10, fa3DataSize(true, 2), true));
+    EXPECT_EQ(fa3DataWord(true, two.data() + a.dataOffset, 0), 0x1234);
 }
 
 }  // namespace
