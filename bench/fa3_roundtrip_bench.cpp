@@ -84,6 +84,8 @@ double libraryRate(const Coding& coding, const sim::Instance& server, bool tcp, 
     setPLCVender(0, VENDOR_YOKOGAWA);
     setProtocol(0, PROTOCOL_FA3_ETHERNET);
     setIsAscii(0, coding.ascii ? 1 : 0);
+    // The archive's channels are not loaded with their defaults here.
+    setCPUNumber(0, 1);
     setIsUDP(0, tcp ? 0 : 1);
     setIPAddress(0, "127.0.0.1");
     setPortNumber(0, server.port());
