@@ -14,8 +14,8 @@
 
 // ---- coding of a channel ----
 
-// What every request and answer of one operation depends on: the command set in use and the
-// CPU number the requests address (1 to 4; the answer check compares it).
+// What the requests of one operation are built with: the command set in use and the CPU
+// number they address (1 to 4; an ASCII answer must carry it back).
 struct Fa3Coding {
     bool ascii;
     std::uint8_t cpu;
