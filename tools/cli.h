@@ -41,8 +41,9 @@ ResultText resultText(std::uint32_t code);
 
 // ---- device notation ----
 // Which device names a channel understands: the MC table for vendor 0, the FINS areas for
-// vendor 1, and only the numeric TYPE:ADDRESS form for families without a table here.
-enum class Notation { Mc, Fins, NumericOnly };
+// vendor 1, the FA-M3 devices for vendor 3, and only the numeric TYPE:ADDRESS form for
+// families without a table here.
+enum class Notation { Mc, Fins, Fa3, NumericOnly };
 Notation notationFor(std::int32_t vendor);
 const char* notationName(Notation n);
 
@@ -57,18 +58,24 @@ struct Device {
 // ZR12345, D100.F (bit F of a word). FINS: D100/DM100, CIO10, W3, H5, A20, T5/TIM5,
 // C5/CNT5, EM100 (current bank), E0_100 .. E18_100 (bank in hexadecimal) for word areas;
 // a ".N" suffix (N 0..15) names the bit area twin at that word with bit N: CIO10.03.
+// FA-M3: X201, Y201, M35 (bit devices, decimal numbers), D100, TS5, D100.3 (bit 3 of a word).
 // Always: TYPE:ADDRESS[.BIT] with the library's numeric device type.
 // On failure `error` says what is wrong and lists the valid names.
 bool parseDevice(Notation n, const std::string& text, Device& out, std::string& error);
 
-// The device table's kind of a type: a bit device (MC: each value is a word of 16 bit
-// devices; FINS: each value is one bit).
+// The device table's kind of a type: a bit device (MC and FA-M3: each value is a word of 16
+// bit devices; FINS: each value is one bit).
 bool isBitType(Notation n, std::int32_t type);
 // The name of (type, address) in the family's notation, "TYPE:ADDRESS" when it has none;
 // `bit` >= 0 adds the bit of a FINS bit area or of an MC word.
 std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int bit = -1);
 // The name of value `index` of a block transfer that starts at `start`.
 std::string blockValueName(Notation n, const Device& start, int index);
+
+// The FA-M3 pieces of the above (tools/fa3_devices.cpp).
+bool parseFa3Device(const std::string& text, Device& out, std::string& error);
+bool fa3IsBitType(std::int32_t type);
+std::string fa3DeviceName(std::int32_t type, std::int32_t address, int bit);
 
 // ---- options and the channel ----
 struct Options {

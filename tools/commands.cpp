@@ -83,7 +83,7 @@ std::string jsonRows(const std::vector<Row>& rows) {
 
 Row::Kind kindOf(Notation n, const Device& d) {
     if (!isBitType(n, d.type)) return Row::Kind::Word;
-    return n == Notation::Mc ? Row::Kind::BitWord : Row::Kind::Bit;
+    return n == Notation::Mc || n == Notation::Fa3 ? Row::Kind::BitWord : Row::Kind::Bit;
 }
 
 bool parseCount(const std::string& word, int& out) {

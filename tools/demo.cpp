@@ -50,6 +50,20 @@ const Leg kLegs[] = {
      VENDOR_OMRON,
      PROTOCOL_FINS_ETHERNET,
      false},
+    {"FA-M3 binary over UDP",
+     "fa3",
+     {"binary"},
+     sim::TransportKind::Udp,
+     VENDOR_YOKOGAWA,
+     PROTOCOL_FA3_ETHERNET,
+     false},
+    {"FA-M3 ASCII over TCP",
+     "fa3",
+     {"ascii"},
+     sim::TransportKind::Tcp,
+     VENDOR_YOKOGAWA,
+     PROTOCOL_FA3_ETHERNET,
+     true},
 };
 
 constexpr std::uint16_t kWritten[3] = {1234, 5678, 9012};
@@ -90,9 +104,12 @@ public:
         if (!opened) return failures_;
 
         bool mc = leg_.vendor == VENDOR_MITSUBISHI;
+        bool fa3 = leg_.vendor == VENDOR_YOKOGAWA;
         Device d100 = device("D100");
-        Device m5 = device(mc ? "M5" : "W0.05");
-        Device m0 = device(mc ? "M0" : "W0");  // the word that holds M5 / W0.05
+        // The bit and the word that holds it as its bit 5: M5 of M0 (MC), W0.05 of W0 (FINS),
+        // M6 of the 16 bits from M1 (FA-M3, numbered from 1).
+        Device m5 = device(mc ? "M5" : fa3 ? "M6" : "W0.05");
+        Device m0 = device(mc ? "M0" : fa3 ? "M1" : "W0");
 
         // Write three words and read them back; the simulator's memory must agree.
         std::uint16_t values[3] = {0, 0, 0};
@@ -152,7 +169,7 @@ public:
             check("cpu model", r, format("%s, code 0x%04X", model.c_str(), code),
                   model == kCpuName && code == kCpuCode);
         } else {
-            // FINS offers neither buffer memory nor the CPU model.
+            // FINS and FA-M3 offer neither buffer memory nor the CPU model.
             std::uint16_t buffer[1];
             r = PLC_ReadBuffer(ch_, -1, 0, 0, 1, buffer, &done);
             expectCode("buffer read", r, RESULT_NOT_SUPPORTED);

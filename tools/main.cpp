@@ -30,8 +30,11 @@ Devices:
   FINS   D100 (or DM100)  CIO10  W3  H5  A20  T5 (TIM)  C5 (CNT)  EM100  E0_100 .. E18_100
          word addresses; a bit area is named by word and bit: CIO10.03 is bit 3 of CIO10,
          so 'read CIO10.00 32' reads 32 bits from CIO10.00 and 'set W3.15' sets one bit
+  FA-M3  D100  Y201  M35  X201  I E TU CU L (bit devices)  B F R V Z W TS TP TI CS CP CI
+         (word devices), decimal numbers; D100.3 is bit 3 of D100
   any    TYPE:ADDRESS[.BIT] with the library's numeric device type, e.g. 9:100 or 106:100
-  Values: -32768..65535, 0x0..0xFFFF or 0b...; MC bit devices move as words of 16 bits.
+  Values: -32768..65535, 0x0..0xFFFF or 0b...; MC and FA-M3 bit devices move as words of
+  16 bits.
 
 Connection (each option is one setting of the channel; unset settings keep the defaults):
   --vendor mitsubishi|omron|keyence|yokogawa   (implied by --protocol)
@@ -45,7 +48,7 @@ Connection (each option is one setting of the channel; unset settings keep the d
   --cpu-watch-timer N --mc-station N --no-sum-check      MC routing
   --gct 2|7 --dna N --da1 N --da2 N --sna N --sa1 N --sa2 N --unit-number N
   --response-wait N                                      FINS routing
-  --cpu-number 1..4 --fa3-station N --wait-timer N       FA-M3
+  --cpu 1..4 (or --cpu-number) --fa3-station N --wait-timer N      FA-M3
   --log                              write every frame to the channel's hourly log file
   --channel 0..7
 

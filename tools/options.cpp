@@ -132,6 +132,7 @@ constexpr NumberOption kNumberOptions[] = {
     {"--unit-number", setUnitNumber, 0, 31},
     {"--response-wait", setResponseWaitTime, 0, 15},
     // FA-M3 routing
+    {"--cpu", setCPUNumber, 1, 4},
     {"--cpu-number", setCPUNumber, 1, 4},
     {"--fa3-station", setStationNo, 0, 0x7FFFFFFF},
     {"--wait-timer", setWaitTimer, 0, 15},

@@ -18,6 +18,7 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
 extern const DriverOps kMcEthernetOps;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
+extern const DriverOps kFa3EthernetOps;
 
 namespace {
 
@@ -28,6 +29,7 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
      &kFinsEthernetHooks},
+    {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kFa3EthernetOps, nullptr},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

@@ -107,11 +107,11 @@ class Demo(unittest.TestCase):
         code, out, err = run("demo")
         self.assertEqual(code, 0, out + err)
         for family in ("MC 3E binary over UDP", "MC 4E ASCII over TCP", "FINS over UDP",
-                       "FINS over TCP"):
+                       "FINS over TCP", "FA-M3 binary over UDP", "FA-M3 ASCII over TCP"):
             self.assertIn(family, out)
         # Every family read back the three words it wrote.
-        self.assertEqual(out.count("read D100..D102"), 4)
-        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 4)
+        self.assertEqual(out.count("read D100..D102"), 6)
+        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 6)
         self.assertNotIn("WRONG", out)
         self.assertRegex(out, r"demo: all \d+ steps gave the expected values")
 
@@ -176,6 +176,9 @@ class CommandsReachTheController(unittest.TestCase):
         cls.mc_args = ["--tcp", "--ascii", "--ip", "127.0.0.1", "--port", port]
         cls.fins, port = cls.sim.new("fins udp")
         cls.fins_args = ["--protocol", "fins", "--ip", "127.0.0.1", "--port", port]
+        cls.fa3, port = cls.sim.new("fa3 ascii tcp")
+        cls.fa3_args = ["--protocol", "fa3", "--cpu", "2", "--tcp", "--ascii", "--ip",
+                        "127.0.0.1", "--port", port]
 
     @classmethod
     def tearDownClass(cls):
@@ -242,6 +245,34 @@ class CommandsReachTheController(unittest.TestCase):
                 code, out, err = run(*self.fins_args, *command)
                 self.assertEqual(code, 0, out + err)
                 self.assertEqual(self.sim.send("mem %s %s" % (self.fins, control)), expected)
+
+    def test_fa3_commands(self):
+        cases = [
+            (["write", "D100", "1", "2"], "read D 100 2", "1 2"),
+            (["write", "TS5", "3"], "read TS 5 1", "3"),
+            (["write", "8:300", "4"], "read D 300 1", "4"),
+            (["set", "Y201"], "readbits Y 200 3", "0 1 0"),
+            (["invert", "M35"], "readbits M 35 1", "1"),
+            (["set", "D10", "3"], "read D 10 1", "8"),
+            (["invert", "D10.3"], "read D 10 1", "0"),
+            (["random-write", "X201=5", "D401=6"], "read X 201 1", "5"),
+        ]
+        for command, control, expected in cases:
+            with self.subTest(command=command):
+                code, out, err = run(*self.fa3_args, *command)
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual(self.sim.send("mem %s %s" % (self.fa3, control)), expected)
+        # The requests went to CPU 2.
+        self.assertTrue(self.sim.send("frames %s" % self.fa3).split()[1].startswith("3032"))
+        # A bit device moves as words of 16 bits from its number on.
+        self.sim.send("mem %s writebits L 17 1 1" % self.fa3)
+        code, out, err = run(*self.fa3_args, "--json", "read", "L1", "2")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([(v["device"], v["value"]) for v in json.loads(out)["values"]],
+                         [("L1", 0), ("L17", 3)])
+        code, out, err = run(*self.fa3_args, "write", "X201", "1")
+        self.assertEqual(code, 1)
+        self.assertIn("RESULT_BAD_DEVICE", err)
 
     def test_fins_random_read_mixes_bits_and_words(self):
         self.sim.send("mem %s write D 600 42" % self.fins)
@@ -330,6 +361,9 @@ class Failures(unittest.TestCase):
             (base + ["--protocol", "fins", "read", "X1F"], ["unknown device 'X1F'", "CIO"]),
             (base + ["read", "X1G"], ["unknown device 'X1G'"]),
             (base + ["--vendor", "keyence", "read", "DM0"], ["TYPE:ADDRESS"]),
+            (base + ["--protocol", "fa3", "read", "Q100"], ["unknown device 'Q100'", "TS"]),
+            (base + ["--protocol", "fa3", "set", "M5.3"], ["M is a bit device"]),
+            (base + ["--protocol", "fa3", "--cpu", "5", "read", "D1"], ["--cpu", "1..4"]),
             (["read", "D100"], ["missing option --ip"]),
             (["--ip", "127.0.0.1", "read", "D100", "--port"], ["missing value after --port"]),
             (base + ["--port", "70000", "read", "D100"], ["--port", "70000"]),
@@ -379,8 +413,7 @@ class Failures(unittest.TestCase):
             sim.stop()
 
     def test_families_without_a_driver_exit_1_with_no_driver(self):
-        for args in (["--vendor", "yokogawa"], ["--protocol", "hostlink"],
-                     ["--protocol", "kv-mc-serial"]):
+        for args in (["--protocol", "hostlink"], ["--protocol", "kv-mc-serial"]):
             with self.subTest(args=args):
                 code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
                 self.assertEqual(code, 1)
