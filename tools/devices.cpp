@@ -245,6 +245,7 @@ std::string finsAreaName(int wordType) {
 Notation notationFor(std::int32_t vendor) {
     if (vendor == VENDOR_MITSUBISHI) return Notation::Mc;
     if (vendor == VENDOR_OMRON) return Notation::Fins;
+    if (vendor == VENDOR_KEYENCE) return Notation::Kv;
     return Notation::NumericOnly;
 }
 
@@ -254,6 +255,8 @@ const char* notationName(Notation n) {
             return "MC";
         case Notation::Fins:
             return "FINS";
+        case Notation::Kv:
+            return "KV";
         default:
             return "numeric";
     }
@@ -263,6 +266,7 @@ bool parseDevice(Notation n, const std::string& text, Device& out, std::string& 
     if (text.find(':') != std::string::npos) return parseNumeric(text, out, error);
     if (n == Notation::Mc) return parseMc(text, out, error);
     if (n == Notation::Fins) return parseFins(text, out, error);
+    if (n == Notation::Kv) return parseKvDevice(text, out, error);
     error = "unknown device '" + text +
             "'; this tool knows no device names of this family: give TYPE:ADDRESS";
     return false;
@@ -271,10 +275,12 @@ bool parseDevice(Notation n, const std::string& text, Device& out, std::string& 
 bool isBitType(Notation n, std::int32_t type) {
     if (n == Notation::Mc) return type >= 0 && type < kMcTypeCount && kMcDevices[type].bit;
     if (n == Notation::Fins) return type >= 0 && type <= 32;
+    if (n == Notation::Kv) return kvIsBitType(type);
     return false;
 }
 
 std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int bit) {
+    if (n == Notation::Kv) return kvDeviceName(type, address, bit);
     if (n == Notation::Mc && type >= 0 && type < kMcTypeCount) {
         const McName& d = kMcDevices[type];
         std::string name = format(d.hex ? "%s%X" : "%s%d", d.name, address);
@@ -296,6 +302,7 @@ std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int 
 }
 
 std::string blockValueName(Notation n, const Device& start, int index) {
+    if (n == Notation::Kv) return kvBlockValueName(start, index);
     if (n == Notation::Mc && isBitType(n, start.type)) {
         return deviceName(n, start.type, start.address + 16 * index);
     }
