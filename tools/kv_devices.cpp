@@ -1,10 +1,11 @@
 // KV device names (DM100, R1000, B1F0, MR100, DM100.H, DM100.F) turned into the library's
-// KV device types, from the library's own KV device table compiled into the tool.
-#include "kv/kv_devices.cpp"
-
+// KV device types, from the library's own KV device table (a header of constants).
 #include <cctype>
 #include <cstring>
 
+// By its path from here: the simulator's folder, also on the include path, has a
+// kv/kv_devices.h of its own.
+#include "../src/kv/kv_devices.h"
 #include "cli.h"
 
 namespace cli {

@@ -40,18 +40,77 @@ struct KvDevice {
 
 constexpr std::int32_t kKvDeviceTypeCount = 28;
 
-extern const KvDevice kKvDevices[kKvDeviceTypeCount];
+inline constexpr KvDevice kKvDevices[kKvDeviceTypeCount] = {
+    // mnemonic, hex, numbering, max Ethernet, max serial, read record, bit operations, writable
+    {"R", false, KvNumbering::DecimalChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},  // 0
+    {"B", true, KvNumbering::HexChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},  // 1
+    {"MR", false, KvNumbering::DecimalChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},  // 2
+    {"LR", false, KvNumbering::DecimalChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},  // 3
+    {"CR", false, KvNumbering::DecimalChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},  // 4
+    {"VB", true, KvNumbering::HexChannel, 1000, 256, KvRecordForm::Word, KvBitKind::Relay,
+     true},                                                                                    // 5
+    {"DM", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 6
+    {"EM", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 7
+    {"FM", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 8
+    {"ZF", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 9
+    {"W", true, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},    // 10
+    {"TM", false, KvNumbering::Number, 512, 256, KvRecordForm::Word, KvBitKind::Word, true},   // 11
+    {"Z", false, KvNumbering::Number, 12, 12, KvRecordForm::Word, KvBitKind::Word, true},      // 12
+    {"T", false, KvNumbering::Number, 120, 64, KvRecordForm::Contact, KvBitKind::Refused,
+     true},                                                                                  // 13
+    {"TC", false, KvNumbering::Number, 120, 64, KvRecordForm::Word, KvBitKind::Word, true},  // 14
+    {"TS", false, KvNumbering::Number, 120, 64, KvRecordForm::Word, KvBitKind::Word, true},  // 15
+    {"C", false, KvNumbering::Number, 120, 64, KvRecordForm::Contact, KvBitKind::Refused,
+     true},                                                                                  // 16
+    {"CC", false, KvNumbering::Number, 120, 64, KvRecordForm::Word, KvBitKind::Word, true},  // 17
+    {"CS", false, KvNumbering::Number, 120, 64, KvRecordForm::Word, KvBitKind::Word, true},  // 18
+    {"CTH", false, KvNumbering::Number, 2, 2, KvRecordForm::Contact, KvBitKind::Refused,
+     true},  // 19
+    {"CTH", false, KvNumbering::Number, 2, 2, KvRecordForm::FirstValue, KvBitKind::Word,
+     true},  // 20
+    {"CTH", false, KvNumbering::Number, 2, 2, KvRecordForm::SecondValue, KvBitKind::Word,
+     true},  // 21
+    {"CTC", false, KvNumbering::Number, 4, 4, KvRecordForm::Contact, KvBitKind::Refused,
+     true},  // 22
+    {"CTC", false, KvNumbering::Number, 4, 4, KvRecordForm::FirstValue, KvBitKind::Word,
+     true},  // 23
+    {"CTC", false, KvNumbering::Number, 4, 4, KvRecordForm::SecondValue, KvBitKind::Word,
+     true},                                                                                    // 24
+    {"AT", false, KvNumbering::Number, 8, 8, KvRecordForm::Word, KvBitKind::Word, false},      // 25
+    {"CM", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 26
+    {"VM", false, KvNumbering::Number, 1000, 256, KvRecordForm::Word, KvBitKind::Word, true},  // 27
+};
 
 // The device of a type; null for a type outside 0..27 (negative ones included).
-const KvDevice* kvDevice(std::int32_t type);
+inline const KvDevice* kvDevice(std::int32_t type) {
+    if (type < 0 || type >= kKvDeviceTypeCount) return nullptr;
+    return &kKvDevices[type];
+}
 
 // Whether a number names a device of its type: not negative, and for the decimal relays
 // a bit part (the last two digits) of 00 to 15, so R1015 is a relay and R1016 is none.
-bool kvNumberNamesDevice(const KvDevice& device, std::int32_t number);
+inline bool kvNumberNamesDevice(const KvDevice& device, std::int32_t number) {
+    if (number < 0) return false;
+    return device.numbering != KvNumbering::DecimalChannel || number % 100 <= 15;
+}
 
 // The number distance of consecutive values of a type: 100 for decimal relays (one
 // channel), 16 for hexadecimal relays, 1 for everything else.
-std::int32_t kvValueStep(const KvDevice& device);
+inline std::int32_t kvValueStep(const KvDevice& device) {
+    switch (device.numbering) {
+        case KvNumbering::DecimalChannel:
+            return 100;
+        case KvNumbering::HexChannel:
+            return 16;
+        default:
+            return 1;
+    }
+}
 
 // Where the state of relay `number` lies: the word of its own channel (its number with the
 // bit part cleared) and its bit in that word.
@@ -59,4 +118,7 @@ struct KvRelayBit {
     std::int32_t channelNumber;
     std::int32_t bit;
 };
-KvRelayBit kvRelayBit(const KvDevice& device, std::int32_t number);
+inline KvRelayBit kvRelayBit(const KvDevice& device, std::int32_t number) {
+    if (device.numbering == KvNumbering::HexChannel) return {number & ~0xF, number & 0xF};
+    return {number - number % 100, number % 100};
+}
