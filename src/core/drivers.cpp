@@ -18,6 +18,8 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
 extern const DriverOps kMcEthernetOps;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
+extern const DriverOps kKvUpperLinkOps;
+extern const DriverHooks kKvUpperLinkSerialHooks;
 
 namespace {
 
@@ -28,6 +30,11 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
      &kFinsEthernetHooks},
+    // The KV upper link: the same lines over a socket, and over a COM port with the link
+    // start ("CR") at open and its end ("CQ") at close.
+    {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, Transport::Socket, &kKvUpperLinkOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, Transport::Serial, &kKvUpperLinkOps,
+     &kKvUpperLinkSerialHooks},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

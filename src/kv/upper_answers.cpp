@@ -1,22 +1,9 @@
 // Upper-link answer checks: the two-character answers and the records of a read.
-#include <cstdlib>
-#include <cstring>
-
+#include "core/text_fields.h"
 #include "kv/upper_link.h"
 
-namespace {
-
-// strtol on a NUL-terminated copy of exactly the field's characters.
-long hexOf(const std::uint8_t* text, int width) {
-    char copy[9] = {};
-    std::memcpy(copy, text, static_cast<std::size_t>(width));
-    return std::strtol(copy, nullptr, 16);
-}
-
-}  // namespace
-
 ResultCode kvErrorCode(const std::uint8_t* answer) {
-    const long code = hexOf(answer, 2);
+    const std::int32_t code = signedHexField(answer, 2);
     return code > 0 ? static_cast<ResultCode>(code) : RESULT_BAD_RESPONSE;
 }
 
@@ -47,12 +34,12 @@ std::uint16_t kvRecordValue(const std::uint8_t* answer, int index, KvRecordForm 
     const std::uint8_t* record = answer + kvRecordWidth(form) * index;
     switch (form) {
         case KvRecordForm::Word:
-            return static_cast<std::uint16_t>(hexOf(record, 4));
+            return static_cast<std::uint16_t>(hexField(record, 4));
         case KvRecordForm::Contact:
             return record[0] == '0' ? 0 : 1;
         case KvRecordForm::FirstValue:
-            return static_cast<std::uint16_t>(hexOf(record + 2, 4));
+            return static_cast<std::uint16_t>(hexField(record + 2, 4));
         default:
-            return static_cast<std::uint16_t>(hexOf(record + 7, 4));
+            return static_cast<std::uint16_t>(hexField(record + 7, 4));
     }
 }
