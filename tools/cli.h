@@ -41,9 +41,9 @@ ResultText resultText(std::uint32_t code);
 
 // ---- device notation ----
 // Which device names a channel understands: the MC table for vendor 0, the FINS areas for
-// vendor 1, the FA-M3 devices for vendor 3, and only the numeric TYPE:ADDRESS form for
-// families without a table here.
-enum class Notation { Mc, Fins, Fa3, NumericOnly };
+// vendor 1, the KV table for vendor 2, the FA-M3 devices for vendor 3, and only the numeric
+// TYPE:ADDRESS form for families without a table here.
+enum class Notation { Mc, Fins, Kv, Fa3, NumericOnly };
 Notation notationFor(std::int32_t vendor);
 const char* notationName(Notation n);
 
@@ -76,6 +76,12 @@ std::string blockValueName(Notation n, const Device& start, int index);
 bool parseFa3Device(const std::string& text, Device& out, std::string& error);
 bool fa3IsBitType(std::int32_t type);
 std::string fa3DeviceName(std::int32_t type, std::int32_t address, int bit);
+// KV names (kv_devices.cpp): DM100, R1000 (channel 10, bit 00), B1F0, MR100, DM100.H (the
+// word), DM100.F (bit F of a word); types sharing a mnemonic with a lower one as TYPE:ADDRESS.
+bool parseKvDevice(const std::string& text, Device& out, std::string& error);
+bool kvIsBitType(std::int32_t type);
+std::string kvDeviceName(std::int32_t type, std::int32_t address, int bit = -1);
+std::string kvBlockValueName(const Device& start, int index);
 
 // ---- options and the channel ----
 struct Options {

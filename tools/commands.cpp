@@ -83,7 +83,9 @@ std::string jsonRows(const std::vector<Row>& rows) {
 
 Row::Kind kindOf(Notation n, const Device& d) {
     if (!isBitType(n, d.type)) return Row::Kind::Word;
-    return n == Notation::Mc || n == Notation::Fa3 ? Row::Kind::BitWord : Row::Kind::Bit;
+    // MC, KV and FA-M3 values of bit devices are words of 16 of them; FINS values are single
+    // bits.
+    return n == Notation::Fins ? Row::Kind::Bit : Row::Kind::BitWord;
 }
 
 bool parseCount(const std::string& word, int& out) {

@@ -1,7 +1,8 @@
 // plcwire demo: simulated controllers in this process, reached through the library's
-// exports over loopback, one short session per family.
+// exports over loopback sockets and pseudo-terminals, one short session per leg.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "cli.h"
@@ -64,7 +65,41 @@ const Leg kLegs[] = {
      VENDOR_YOKOGAWA,
      PROTOCOL_FA3_ETHERNET,
      true},
+    {"KV upper link over TCP",
+     "kv",
+     {},
+     sim::TransportKind::Tcp,
+     VENDOR_KEYENCE,
+     PROTOCOL_KV_UPPER_LINK_ETHERNET,
+     false},
+    {"KV upper link over a serial line (pseudo-terminal)",
+     "kv",
+     {},
+     sim::TransportKind::Pty,
+     VENDOR_KEYENCE,
+     PROTOCOL_KV_UPPER_LINK_SERIAL,
+     false},
 };
+
+// The devices a leg works on: a block of three words, a bit device (or a bit of a word)
+// and the word that holds it, and the simulator's name of the word area.
+struct LegDevices {
+    const char* words;
+    const char* bit;
+    const char* bitWord;
+    const char* area;
+};
+
+LegDevices devicesOf(std::int32_t vendor) {
+    if (vendor == VENDOR_OMRON) return {"D100", "W0.05", "W0", "D"};
+    if (vendor == VENDOR_KEYENCE) return {"DM100", "MR5", "MR0", "DM"};
+    // FA-M3 bit devices are numbered from 1: M6 is bit 5 of the 16 bits from M1.
+    if (vendor == VENDOR_YOKOGAWA) return {"D100", "M6", "M1", "D"};
+    return {"D100", "M5", "M0", "D"};
+}
+
+// The COM port a serial leg opens: its number leads to the simulator's pseudo-terminal.
+constexpr int kDemoComPort = 9;
 
 constexpr std::uint16_t kWritten[3] = {1234, 5678, 9012};
 constexpr const char* kCpuName = "PLCWIRE-DEMO";
@@ -94,6 +129,10 @@ public:
         setIsAscii(ch_, leg_.ascii ? 1 : 0);
         setIPAddress(ch_, "127.0.0.1");
         setPortNumber(ch_, sim_.port());
+        if (leg_.transport == sim::TransportKind::Pty) {
+            ::setenv(format("PLCWIRE_COM%d", kDemoComPort).c_str(), sim_.ptyPath().c_str(), 1);
+            setCOMPort(ch_, kDemoComPort);
+        }
         setTimeout(ch_, 2000);
         printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
 
@@ -102,25 +141,26 @@ public:
         bool opened = check("open", r, "");
         timed_ = true;
         if (!opened) return failures_;
+        linkLine("CR");
 
         bool mc = leg_.vendor == VENDOR_MITSUBISHI;
-        bool fa3 = leg_.vendor == VENDOR_YOKOGAWA;
-        Device d100 = device("D100");
-        // The bit and the word that holds it as its bit 5: M5 of M0 (MC), W0.05 of W0 (FINS),
-        // M6 of the 16 bits from M1 (FA-M3, numbered from 1).
-        Device m5 = device(mc ? "M5" : fa3 ? "M6" : "W0.05");
-        Device m0 = device(mc ? "M0" : fa3 ? "M1" : "W0");
+        const LegDevices names = devicesOf(leg_.vendor);
+        Device d100 = device(names.words);
+        Device m5 = device(names.bit);
+        Device m0 = device(names.bitWord);  // the word that holds M5 / W0.05 / MR5
+        const std::string first = deviceName(n_, d100.type, d100.address);
+        const std::string third = deviceName(n_, d100.type, d100.address + 2);
 
         // Write three words and read them back; the simulator's memory must agree.
         std::uint16_t values[3] = {0, 0, 0};
         std::int32_t done = 0;
         r = PLC_WriteDeviceBlock(ch_, d100.type, d100.address, 3, kWritten, &done);
-        std::string held = simulatorWords("D", 100, 3);
-        check("write D100..D102 = " + valuesText(kWritten, 3), r, "simulator holds " + held,
-              held == valuesText(kWritten, 3));
+        std::string held = simulatorWords(names.area, 100, 3);
+        check("write " + first + ".." + third + " = " + valuesText(kWritten, 3), r,
+              "simulator holds " + held, held == valuesText(kWritten, 3));
 
         r = PLC_ReadDeviceBlock(ch_, d100.type, d100.address, 3, values, &done);
-        check("read D100..D102", r, valuesText(values, 3),
+        check("read " + first + ".." + third, r, valuesText(values, 3),
               done == 3 && valuesText(values, 3) == valuesText(kWritten, 3));
 
         // Set the bit, then invert it: the word that holds it shows bit 5 on, then off.
@@ -146,7 +186,7 @@ public:
         std::uint16_t scattered[3] = {0, 0, 0};
         r = PLC_ReadDeviceRandom(ch_, list, 3, scattered, &done);
         std::uint16_t expected[3] = {kWritten[2], kWritten[0], 0};
-        check("random read D102 D100 " + wordName, r, valuesText(scattered, 3),
+        check("random read " + third + " " + first + " " + wordName, r, valuesText(scattered, 3),
               valuesText(scattered, 3) == valuesText(expected, 3));
 
         if (mc) {
@@ -169,7 +209,7 @@ public:
             check("cpu model", r, format("%s, code 0x%04X", model.c_str(), code),
                   model == kCpuName && code == kCpuCode);
         } else {
-            // FINS and FA-M3 offer neither buffer memory nor the CPU model.
+            // FINS, FA-M3 and the KV upper link offer neither buffer memory nor the CPU model.
             std::uint16_t buffer[1];
             r = PLC_ReadBuffer(ch_, -1, 0, 0, 1, buffer, &done);
             expectCode("buffer read", r, RESULT_NOT_SUPPORTED);
@@ -177,6 +217,7 @@ public:
             expectCode("cpu model", r, RESULT_NOT_SUPPORTED);
         }
         PLC_Close(ch_);
+        linkLine("CQ");
         return failures_;
     }
 
@@ -188,6 +229,27 @@ private:
         std::string error;
         parseDevice(n_, text, d, error);
         return d;
+    }
+
+    // On a serial KV leg, the link start at open and the link end at close as the
+    // simulator received and answered them: "CR" -> "CC", "CQ" -> "CF".
+    void linkLine(const std::string& command) {
+        if (leg_.protocol != PROTOCOL_KV_UPPER_LINK_SERIAL) return;
+        const std::string expected = command == "CR" ? "CC" : "CF";
+        std::string answer = "(not received)";
+        for (const sim::Exchange& e : sim_.exchanges()) {
+            if (std::string(e.request.begin(), e.request.end()) != command + "\r") continue;
+            answer = std::string(e.sent.begin(), e.sent.end());
+        }
+        const bool right = answer == expected + "\r\n";
+        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) {
+            answer.pop_back();
+        }
+        ++steps_;
+        printLine(
+            "  %-38s %-36s %s", (command == "CR" ? "link start at open" : "link end at close"),
+            format("%s -> %s", command.c_str(), answer.c_str()).c_str(), right ? "ok" : "WRONG");
+        if (!right) ++failures_;
     }
 
     // The words of the simulator's memory, for comparing with what the library wrote.

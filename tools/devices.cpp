@@ -246,6 +246,7 @@ Notation notationFor(std::int32_t vendor) {
     if (vendor == VENDOR_MITSUBISHI) return Notation::Mc;
     if (vendor == VENDOR_OMRON) return Notation::Fins;
     if (vendor == VENDOR_YOKOGAWA) return Notation::Fa3;
+    if (vendor == VENDOR_KEYENCE) return Notation::Kv;
     return Notation::NumericOnly;
 }
 
@@ -257,6 +258,8 @@ const char* notationName(Notation n) {
             return "FINS";
         case Notation::Fa3:
             return "FA-M3";
+        case Notation::Kv:
+            return "KV";
         default:
             return "numeric";
     }
@@ -267,6 +270,7 @@ bool parseDevice(Notation n, const std::string& text, Device& out, std::string& 
     if (n == Notation::Mc) return parseMc(text, out, error);
     if (n == Notation::Fins) return parseFins(text, out, error);
     if (n == Notation::Fa3) return parseFa3Device(text, out, error);
+    if (n == Notation::Kv) return parseKvDevice(text, out, error);
     error = "unknown device '" + text +
             "'; this tool knows no device names of this family: give TYPE:ADDRESS";
     return false;
@@ -276,11 +280,13 @@ bool isBitType(Notation n, std::int32_t type) {
     if (n == Notation::Mc) return type >= 0 && type < kMcTypeCount && kMcDevices[type].bit;
     if (n == Notation::Fins) return type >= 0 && type <= 32;
     if (n == Notation::Fa3) return fa3IsBitType(type);
+    if (n == Notation::Kv) return kvIsBitType(type);
     return false;
 }
 
 std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int bit) {
     if (n == Notation::Fa3) return fa3DeviceName(type, address, bit);
+    if (n == Notation::Kv) return kvDeviceName(type, address, bit);
     if (n == Notation::Mc && type >= 0 && type < kMcTypeCount) {
         const McName& d = kMcDevices[type];
         std::string name = format(d.hex ? "%s%X" : "%s%d", d.name, address);
@@ -302,6 +308,7 @@ std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int 
 }
 
 std::string blockValueName(Notation n, const Device& start, int index) {
+    if (n == Notation::Kv) return kvBlockValueName(start, index);
     if ((n == Notation::Mc || n == Notation::Fa3) && isBitType(n, start.type)) {
         return deviceName(n, start.type, start.address + 16 * index);
     }

@@ -32,6 +32,9 @@ Devices:
          so 'read CIO10.00 32' reads 32 bits from CIO10.00 and 'set W3.15' sets one bit
   FA-M3  D100  Y201  M35  X201  I E TU CU L (bit devices)  B F R V Z W TS TP TI CS CP CI
          (word devices), decimal numbers; D100.3 is bit 3 of D100
+  KV     DM100 EM FM ZF TM Z TC TS CC CS AT CM VM T C CTH CTC (decimal), W B VB (hexadecimal),
+         R MR LR CR as channel and bit 00..15 (R1015); B1F0, MR100; DM100.H is the word DM100,
+         DM100.F bit F of it; relays move as words of one channel: 'read R1000 2' is R1000..R1115
   any    TYPE:ADDRESS[.BIT] with the library's numeric device type, e.g. 9:100 or 106:100
   Values: -32768..65535, 0x0..0xFFFF or 0b...; MC and FA-M3 bit devices move as words of
   16 bits.
@@ -40,6 +43,7 @@ Connection (each option is one setting of the channel; unset settings keep the d
   --vendor mitsubishi|omron|keyence|yokogawa   (implied by --protocol)
   --protocol 1e|3e|4e|fins|kv-link|fa3|1c|2c|3c|4c|hostlink|kv-link-serial|kv-mc-serial|
              kv-mc-serial-crlf                 (implied by --vendor: 3e, fins, kv-link, fa3)
+             kv                                (KV upper link: kv-link, kv-link-serial with --com)
   --ip ADDRESS  --port N  --udp|--tcp  --ascii|--binary  --timeout MS
   --bind ADDRESS|ADAPTER  --bind-port N
   --com N  --baud N  --parity none|odd|even|mark|space  --data-bits 5..8  --stop-bits 1|1.5|2

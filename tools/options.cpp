@@ -34,6 +34,7 @@ constexpr NamedValue kProtocols[] = {
     {"4c", PROTOCOL_MC_4C},
     {"hostlink", PROTOCOL_FINS_HOST_LINK},
     {"kv-link-serial", PROTOCOL_KV_UPPER_LINK_SERIAL},
+    {"kv", PROTOCOL_KV_UPPER_LINK_ETHERNET},  // kv-link-serial when --com is given
     {"kv-mc-serial", PROTOCOL_KV_MC_SERIAL},
     {"kv-mc-serial-crlf", PROTOCOL_KV_MC_SERIAL_CRLF},
     {"reserved", PROTOCOL_RESERVED},
@@ -187,6 +188,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     std::vector<std::function<void(int)>> settings;
     int vendor = -1, protocol = -1;
     bool ipGiven = false;
+    bool kvByCarrier = false;  // --protocol kv: the upper link over --udp, --tcp or --com
+    bool comGiven = false;
     bool endOfOptions = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -251,6 +254,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
         bool numeric = parseInteger(value, number);
 
         bool handled = false;
+        comGiven = comGiven || arg == "--com";
         for (const NumberOption& option : kNumberOptions) {
             if (arg != option.name) continue;
             if (!numeric || number < option.low || number > option.high) {
@@ -279,6 +283,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
                 error = "unknown --protocol '" + value + "' (" + names(kProtocols) + ")";
                 return false;
             }
+            kvByCarrier = value == "kv";
         } else if (arg == "--ip") {
             if (!isIPv4(value)) {
                 error = "--ip takes a dotted IPv4 address, not '" + value + "'";
@@ -345,6 +350,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
         }
     }
 
+    if (kvByCarrier && comGiven) protocol = PROTOCOL_KV_UPPER_LINK_SERIAL;
     if (vendor < 0 && protocol >= 0) vendor = vendorOfProtocol(protocol);
     if (protocol < 0 && vendor >= 0) protocol = protocolOfVendor(vendor);
     int ch = options.channel;

@@ -19,6 +19,8 @@ extern const DriverOps kMcEthernetOps;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
 extern const DriverOps kFa3EthernetOps;
+extern const DriverOps kKvUpperLinkOps;
+extern const DriverHooks kKvUpperLinkSerialHooks;
 
 namespace {
 
@@ -30,6 +32,11 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
      &kFinsEthernetHooks},
     {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kFa3EthernetOps, nullptr},
+    // The KV upper link: the same lines over a socket, and over a COM port with the link
+    // start ("CR") at open and its end ("CQ") at close.
+    {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, Transport::Socket, &kKvUpperLinkOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, Transport::Serial, &kKvUpperLinkOps,
+     &kKvUpperLinkSerialHooks},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

@@ -105,10 +105,13 @@ ResultCode openEthernet(int ch) {
 }
 
 ResultCode socketSend(int ch, int length) {
-    ChannelState& s = g_state[ch];
     if (length > kBufferSize) length = kBufferSize;
-    const int sent = platSocketSend(s.socket, s.sendBuffer, length);
-    logFrame(ch, true, length);
+    return socketSendFrom(ch, g_state[ch].sendBuffer, length);
+}
+
+ResultCode socketSendFrom(int ch, const std::uint8_t* bytes, int length) {
+    const int sent = platSocketSend(g_state[ch].socket, bytes, length);
+    logFrameFrom(ch, true, bytes, length);
     return sent > 0 ? RESULT_OK : RESULT_SEND_ERROR;
 }
 

@@ -1,6 +1,8 @@
 // The request-answer exchange shared by every family.
 #include "core/exchange.h"
 
+#include <algorithm>
+
 #include "core/transport.h"
 
 ResultCode shortOrNoResponse(const ReceiveResult& received) {
@@ -15,14 +17,19 @@ ResultCode exchange(int ch, const ExchangeSpec& spec, Answer* answer) {
     *answer = Answer{0, 0, 0};
     // A late answer to an earlier request would otherwise be read as this one's.
     discardStaleInput(ch);
-    const bool serial = g_state[ch].transport == Transport::Serial;
-    const ResultCode sent =
-        serial ? serialSend(ch, spec.requestLength) : socketSend(ch, spec.requestLength);
+    ChannelState& s = g_state[ch];
+    const FrameAreas own{s.sendBuffer, kBufferSize, s.receiveBuffer, kBufferSize};
+    const FrameAreas& areas = spec.areas != nullptr ? *spec.areas : own;
+    const int length = std::min(spec.requestLength, areas.requestCapacity);
+    const bool serial = s.transport == Transport::Serial;
+    const ResultCode sent = serial ? serialSendFrom(ch, areas.request, length)
+                                   : socketSendFrom(ch, areas.request, length);
     if (sent != RESULT_OK) return sent;
 
     const ReceiveResult received =
-        serial ? serialReceive(ch, spec.end, spec.serialRules, spec.budgetMs)
-               : socketReceive(ch, spec.end, spec.budgetMs);
+        serial ? serialReceiveInto(ch, areas.answer, areas.answerCapacity, spec.end,
+                                   spec.serialRules, spec.budgetMs)
+               : socketReceiveInto(ch, areas.answer, areas.answerCapacity, spec.end, spec.budgetMs);
     if (received.code != RESULT_OK) {
         return spec.mapFailure != nullptr ? spec.mapFailure(received) : shortOrNoResponse(received);
     }

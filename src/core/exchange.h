@@ -22,9 +22,19 @@ ResultCode receiveCodeAsIs(const ReceiveResult& received);
 // own code; RESULT_CONNECTION_CLOSED also closes the channel.
 using AnswerCheck = ResultCode (*)(int ch, int count, Answer* out);
 
+// Where a request is sent from and its answer received into, when a driver's frames
+// outgrow the channel's 4096-byte sendBuffer and receiveBuffer: areas of the driver's own,
+// from which the frame log then reads. The answer check reads the answer from there.
+struct FrameAreas {
+    std::uint8_t* request;
+    int requestCapacity;
+    std::uint8_t* answer;
+    int answerCapacity;
+};
+
 // What a driver fills per request.
 struct ExchangeSpec {
-    int requestLength;  // bytes of sendBuffer, from its first, to send
+    int requestLength;  // bytes of sendBuffer (or of areas->request), from its first, to send
     EndRule end;        // when the answer is complete
     AnswerCheck check;  // required
     ReceiveFailureMap mapFailure = shortOrNoResponse;
@@ -33,6 +43,7 @@ struct ExchangeSpec {
     bool checkDataLength = true;
     int budgetMs = 0;  // the receive's time budget, usually the channel's Timeout
     const SerialReceiveRules* serialRules = nullptr;  // COM port only; may be null
+    const FrameAreas* areas = nullptr;  // null: the channel's sendBuffer and receiveBuffer
 };
 
 // Runs one request on the channel's transport (named by its driver row). Returns RESULT_OK

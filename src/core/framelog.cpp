@@ -70,8 +70,13 @@ void formatLogFileName(char* out, std::size_t size, int ch, const PlatLocalTime&
 }
 
 void logFrame(int ch, bool send, int count) {
-    if (g_config[ch].IsLogging == 0 || count <= 0) return;
     if (count > kBufferSize) count = kBufferSize;
+    logFrameFrom(ch, send, send ? g_state[ch].sendBuffer : g_state[ch].receiveBuffer, count);
+}
+
+void logFrameFrom(int ch, bool send, const std::uint8_t* bytes, int count) {
+    if (g_config[ch].IsLogging == 0 || count <= 0) return;
+    if (count > kLogFrameMax) count = kLogFrameMax;
     // One reading of the clock gives both the file's hour and the record's time.
     const PlatLocalTime t = g_clock != nullptr ? g_clock() : platLocalTime();
     char name[64];
@@ -82,8 +87,7 @@ void logFrame(int ch, bool send, int count) {
     std::FILE* file = std::fopen(path, "a");
     if (file == nullptr) return;
     // Worst case per byte is a five-character control name.
-    static thread_local char line[kBufferSize * 5 + 64];
-    const std::uint8_t* bytes = send ? g_state[ch].sendBuffer : g_state[ch].receiveBuffer;
+    static thread_local char line[kLogFrameMax * 5 + 64];
     const std::size_t n =
         formatLogRecord(line, sizeof line, t, send, bytes, count, g_config[ch].IsAscii != 0);
     std::fwrite(line, 1, n, file);

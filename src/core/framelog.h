@@ -8,6 +8,11 @@
 // Appends a record of the first `count` bytes of sendBuffer (send) or receiveBuffer (!send)
 // of channel `ch` when its IsLogging is 1. Never fails visibly.
 void logFrame(int ch, bool send, int count);
+// The largest frame one record holds: the channel's buffers, or a driver's larger areas.
+constexpr int kLogFrameMax = 8192;
+// The same record of the first `count` bytes (at most kLogFrameMax) at `bytes`, for a
+// driver that builds and receives frames in areas of its own.
+void logFrameFrom(int ch, bool send, const std::uint8_t* bytes, int count);
 
 // Formats a record line (without opening any file): used by logFrame and by tests.
 // Returns the number of characters written to `out` (always NUL-terminated).

@@ -117,12 +117,17 @@ ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_
 }
 
 ReceiveResult socketReceive(int ch, const EndRule& rule, int budgetMs) {
+    return socketReceiveInto(ch, g_state[ch].receiveBuffer, kBufferSize, rule, budgetMs);
+}
+
+ReceiveResult socketReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
+                                int budgetMs) {
     ChannelState& s = g_state[ch];
-    std::memset(s.receiveBuffer, 0, kBufferSize);
+    std::memset(buffer, 0, static_cast<std::size_t>(capacity));
     const SocketSeam seam{platformWaitReadable, platformRecv, platformTick, &s.socket};
-    const ReceiveResult r = receiveFromSocket(seam, g_config[ch].IsUDP == 0, s.receiveBuffer,
-                                              kBufferSize, rule, budgetMs);
-    logFrame(ch, false, r.count);
+    const ReceiveResult r =
+        receiveFromSocket(seam, g_config[ch].IsUDP == 0, buffer, capacity, rule, budgetMs);
+    logFrameFrom(ch, false, buffer, r.count);
     return r;
 }
 
@@ -185,12 +190,16 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
 
 ReceiveResult serialReceive(int ch, const EndRule& rule, const SerialReceiveRules* rules,
                             int budgetMs) {
+    return serialReceiveInto(ch, g_state[ch].receiveBuffer, kBufferSize, rule, rules, budgetMs);
+}
+
+ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
+                                const SerialReceiveRules* rules, int budgetMs) {
     ChannelState& s = g_state[ch];
-    std::memset(s.receiveBuffer, 0, kBufferSize);
+    std::memset(buffer, 0, static_cast<std::size_t>(capacity));
     const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,
                           platformSleep,        platformTick, &s.serialHandle};
-    const ReceiveResult r =
-        receiveFromSerial(seam, s.receiveBuffer, kBufferSize, rule, rules, budgetMs);
-    logFrame(ch, false, r.count);
+    const ReceiveResult r = receiveFromSerial(seam, buffer, capacity, rule, rules, budgetMs);
+    logFrameFrom(ch, false, buffer, r.count);
     return r;
 }

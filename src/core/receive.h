@@ -86,6 +86,9 @@ ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_
 // on the channel's socket (a stream when IsUDP is 0) within `budgetMs`, and logs a Recv
 // record of what arrived (nothing when nothing did).
 ReceiveResult socketReceive(int ch, const EndRule& rule, int budgetMs);
+// The same into `buffer` of `capacity` bytes (a driver's own answer area), cleared first.
+ReceiveResult socketReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
+                                int budgetMs);
 
 // The COM port and the clock the serial receive runs on.
 struct SerialSeam {
@@ -123,3 +126,6 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
 // COM port within `budgetMs` and logs a Recv record of what arrived. `rules` may be null.
 ReceiveResult serialReceive(int ch, const EndRule& rule, const SerialReceiveRules* rules,
                             int budgetMs);
+// The same into `buffer` of `capacity` bytes (a driver's own answer area), cleared first.
+ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
+                                const SerialReceiveRules* rules, int budgetMs);

@@ -25,9 +25,12 @@ void closeSerial(int ch) {
 }
 
 ResultCode serialSend(int ch, int length) {
-    ChannelState& s = g_state[ch];
     if (length > kBufferSize) length = kBufferSize;
-    const int written = length > 0 ? platSerialWrite(s.serialHandle, s.sendBuffer, length) : -1;
-    logFrame(ch, true, length);
+    return serialSendFrom(ch, g_state[ch].sendBuffer, length);
+}
+
+ResultCode serialSendFrom(int ch, const std::uint8_t* bytes, int length) {
+    const int written = length > 0 ? platSerialWrite(g_state[ch].serialHandle, bytes, length) : -1;
+    logFrameFrom(ch, true, bytes, length);
     return written == length ? RESULT_OK : RESULT_SEND_ERROR;
 }

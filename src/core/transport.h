@@ -11,6 +11,8 @@ std::uint32_t resolveBindAddress(int ch);
 // Sends the first `length` bytes of sendBuffer, logs them as a Send record whatever the
 // outcome, and returns RESULT_OK or RESULT_SEND_ERROR.
 ResultCode socketSend(int ch, int length);
+// The same from `bytes` (a driver's own request area) instead of sendBuffer.
+ResultCode socketSendFrom(int ch, const std::uint8_t* bytes, int length);
 // Closes the channel's socket; releases the socket library when no channel holds one.
 void closeEthernet(int ch);
 
@@ -22,6 +24,8 @@ void closeSerial(int ch);
 // Writes the first `length` bytes of sendBuffer to the COM port, logs them as a Send record
 // whatever the outcome, and returns RESULT_OK when all were written, else RESULT_SEND_ERROR.
 ResultCode serialSend(int ch, int length);
+// The same from `bytes` (a driver's own request area) instead of sendBuffer.
+ResultCode serialSendFrom(int ch, const std::uint8_t* bytes, int length);
 
 // Runs a driver's open hook on a channel whose transport has just opened: a hook that
 // fails closes the channel again (closeChannel) and its code is the open's result. A null

@@ -179,6 +179,11 @@ class CommandsReachTheController(unittest.TestCase):
         cls.fa3, port = cls.sim.new("fa3 ascii tcp")
         cls.fa3_args = ["--protocol", "fa3", "--cpu", "2", "--tcp", "--ascii", "--ip",
                         "127.0.0.1", "--port", port]
+        cls.kv, port = cls.sim.new("kv tcp")
+        cls.kv_args = ["--protocol", "kv", "--tcp", "--ip", "127.0.0.1", "--port", port]
+        cls.kv_serial, path = cls.sim.new("kv pty")
+        os.environ["PLCWIRE_COM5"] = path
+        cls.kv_serial_args = ["--protocol", "kv", "--com", "5"]
 
     @classmethod
     def tearDownClass(cls):
@@ -282,6 +287,34 @@ class CommandsReachTheController(unittest.TestCase):
         self.assertEqual([(v["device"], v["value"]) for v in json.loads(out)["values"]],
                          [("D600", 42), ("W7.02", 1), ("W7.03", 0)])
 
+    def test_kv_commands_over_tcp_and_the_serial_line(self):
+        cases = [
+            (["write", "DM100", "1", "2"], "read DM 100 2", "1 2"),
+            (["write", "W1F", "0x10"], "read W 1F 1", "16"),
+            (["write", "R1000", "0x8001"], "read R 1000 1", "32769"),
+            (["set", "MR105"], "readbits MR 105 1", "1"),
+            (["set", "B1F0"], "readbits B 1F0 1", "1"),
+            (["set", "DM10", "3"], "read DM 10 1", "8"),
+            (["invert", "DM10.3"], "read DM 10 1", "0"),
+            (["random-write", "DM400=5", "R100=3"], "read R 100 1", "3"),
+        ]
+        for ident, args in ((self.kv, self.kv_args), (self.kv_serial, self.kv_serial_args)):
+            for command, control, expected in cases:
+                with self.subTest(args=args, command=command):
+                    code, out, err = run(*args, *command)
+                    self.assertEqual(code, 0, out + err)
+                    self.assertEqual(self.sim.send("mem %s %s" % (ident, control)), expected)
+            # Relays move as words of one channel each.
+            self.sim.send("mem %s write R 1000 5 6" % ident)
+            code, out, err = run(*args, "--json", "read", "R1000", "2")
+            self.assertEqual(code, 0, err)
+            self.assertEqual([(v["device"], v["value"]) for v in json.loads(out)["values"]],
+                             [("R1000", 5), ("R1100", 6)])
+        # The serial line starts and ends the link around each command.
+        frames = self.sim.send("frames %s" % self.kv_serial).split()[1:]
+        self.assertEqual(bytes.fromhex(frames[0]), b"CR\r")
+        self.assertEqual(bytes.fromhex(frames[-1]), b"CQ\r")
+
     def test_controller_end_codes_are_shown_as_such(self):
         self.sim.send("set %s endcode C059 once" % self.mc)
         code, out, err = run(*self.mc_args, "read", "D100")
@@ -360,10 +393,12 @@ class Failures(unittest.TestCase):
             (base + ["read", "Q100"], ["unknown device 'Q100'", "ZR", "TYPE:ADDRESS"]),
             (base + ["--protocol", "fins", "read", "X1F"], ["unknown device 'X1F'", "CIO"]),
             (base + ["read", "X1G"], ["unknown device 'X1G'"]),
-            (base + ["--vendor", "keyence", "read", "DM0"], ["TYPE:ADDRESS"]),
             (base + ["--protocol", "fa3", "read", "Q100"], ["unknown device 'Q100'", "TS"]),
             (base + ["--protocol", "fa3", "set", "M5.3"], ["M is a bit device"]),
             (base + ["--protocol", "fa3", "--cpu", "5", "read", "D1"], ["--cpu", "1..4"]),
+            (base + ["--vendor", "keyence", "read", "QM0"], ["unknown device 'QM0'", "CTH", "TYPE:ADDRESS"]),
+            (base + ["--protocol", "kv", "read", "R1016"], ["R1016", "names no relay"]),
+            (base + ["--protocol", "kv", "set", "R1000.3"], ["name the device itself"]),
             (["read", "D100"], ["missing option --ip"]),
             (["--ip", "127.0.0.1", "read", "D100", "--port"], ["missing value after --port"]),
             (base + ["--port", "70000", "read", "D100"], ["--port", "70000"]),
