@@ -13,6 +13,16 @@
 
 #include <stdint.h>
 
+/* Version of this header and of the library it declares; CMake's project version is the
+ * source of these numbers and refuses to configure when they differ from it. */
+#define PLCWIRE_VERSION_MAJOR 0
+#define PLCWIRE_VERSION_MINOR 1
+#define PLCWIRE_VERSION_PATCH 0
+#define PLCWIRE_VERSION_STRING "0.1.0"
+/* One comparable number: 10000 * major + 100 * minor + patch (0.1.0 is 100). */
+#define PLCWIRE_VERSION_NUMBER \
+    (PLCWIRE_VERSION_MAJOR * 10000 + PLCWIRE_VERSION_MINOR * 100 + PLCWIRE_VERSION_PATCH)
+
 #if defined(_WIN32)
 #define PLCWIRE_CALL __stdcall
 #if defined(PLCWIRE_BUILDING)

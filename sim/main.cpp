@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (a == "--version") {
+            std::printf("plcwire-sim %s\n", PLCWIRE_SIM_VERSION);
+            return 0;
         } else if (a == "--control") {
             if (!value(v) || !parsePort(v.c_str(), port))
                 return usageError("--control needs a port");

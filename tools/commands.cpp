@@ -575,6 +575,10 @@ int runCommand(const Options& o, const std::vector<std::string>& words) {
         printUsage();
         return words.empty() ? kExitUsage : kExitOk;
     }
+    if (words[0] == "version") {
+        printLine("plcwire %s", PLCWIRE_CLI_VERSION);
+        return kExitOk;
+    }
     const std::string& command = words[0];
     std::vector<std::string> args(words.begin() + 1, words.end());
     if (command == "read") return cmdRead(o, args);

@@ -59,6 +59,7 @@ Connection (each option is one setting of the channel; unset settings keep the d
 Output:
   --json            one JSON object per result (watch: one per change)
   --verbose         each operation's time as the library measured it
+  --version         the version of plcwire
   --interval MS     watch: time between reads (1000)
   --rounds N        watch: stop after N reads
 

@@ -165,6 +165,21 @@ bool isIPv4(const std::string& text) {
     return parts == 4;
 }
 
+// The options that take a value, so that an unknown one is reported as unknown even
+// when nothing follows it.
+bool takesValue(const std::string& arg) {
+    static const char* const kOthers[] = {"--vendor",   "--protocol", "--ip",        "--bind",
+                                          "--baud",     "--parity",   "--stop-bits", "--channel",
+                                          "--interval", "--rounds",   "--string"};
+    for (const NumberOption& option : kNumberOptions) {
+        if (arg == option.name) return true;
+    }
+    for (const char* name : kOthers) {
+        if (arg == name) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string vendorName(std::int32_t vendor) {
@@ -229,6 +244,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
             {"--json", [&] { options.json = true; }},
             {"--verbose", [&] { options.verbose = true; }},
             {"--help", [&] { words.insert(words.begin(), "help"); }},
+            {"--version", [&] { words.insert(words.begin(), "version"); }},
         };
         bool isFlag = false;
         for (const Flag& flag : flags) {
@@ -243,6 +259,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
         }
         if (isFlag) continue;
 
+        if (!takesValue(arg)) {
+            error = "unknown option " + arg + " (see plcwire --help)";
+            return false;
+        }
         if (!inlineValue) {
             if (i + 1 >= argc) {
                 error = "missing value after " + arg;
