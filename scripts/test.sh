@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test of plcwire, both legs:
 #   native   GoogleTest suites through CTest, built plain and with ASan+UBSan
-#   windows  plcwire.dll and its Windows tests, cross-built and run under Wine
+#   windows  plcwire.dll and its Windows tests, cross-built and run under Wine, for
+#            32-bit (wine32) and 64-bit (wine64) Windows
 # Exits non-zero when any leg fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,7 @@ sanitizer_leg() {
 
 run_leg "native-sanitizers" sanitizer_leg
 run_leg "windows" scripts/windows-leg.sh build/native/plcwire-sim
+run_leg "windows-64" env PLCWIRE_WINDOWS_ARCH=x86_64 scripts/windows-leg.sh build/native/plcwire-sim
 
 echo "=== summary ==="
 printf '%s\n' "${legs[@]}"

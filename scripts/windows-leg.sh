@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
 # The Windows leg of the tests: cross-builds plcwire.dll and the Windows test programs with
-# the mingw-w64 i686 toolchain and runs them under 32-bit Wine in a private prefix.
+# the mingw-w64 toolchain and runs them under Wine in a private prefix, for 32-bit Windows
+# (i686, stdcall, wine32) or 64-bit Windows (x86-64, wine64).
 #
 #   scripts/windows-leg.sh [NATIVE_PLCWIRE_SIM]
 #
+# PLCWIRE_WINDOWS_ARCH (i686, the default, or x86_64) chooses the width.
 # NATIVE_PLCWIRE_SIM (or $PLCWIRE_SIM) is the native simulator that the Windows integration
 # tests talk to over loopback; it is needed only when tests/integration has sources.
-# BUILD_DIR (default build/win32) is the cross build folder.
+# BUILD_DIR (default build/win32, or build/win64 for x86_64) is the cross build folder.
 #
 # Steps, each one failing the leg when it fails:
 #   1. install the cross compiler and Wine when missing (as root)
-#   2. configure and build plcwire.dll, win_exports_test.exe, win_platform_test.exe and,
-#      when tests/integration has sources, integration_tests.exe
+#   2. configure and build plcwire.dll, win_exports_test.exe, win_platform_test.exe,
+#      win_c_host.exe and, when tests/integration has sources, integration_tests.exe
 #   3. the DLL's export table is exactly the header's names (tests/check_exports.sh)
 #   4. the DLL imports only system DLLs: no runtime DLL has to ship beside it
 #   5. win_exports_test.exe loads the DLL beside it and checks every export
 #   6. win_platform_test.exe, with a COM port bound to a native echoing pseudo-terminal
-#   7. integration_tests.exe against the native simulator (tests/run_with_sim.sh), with
+#   7. win_c_host.exe, a C host built from the shipped header and the import library,
+#      reads and writes the native simulator
+#   8. integration_tests.exe against the native simulator (tests/run_with_sim.sh), with
 #      COM20..COM29 of the prefix wired to $PLCWIRE_WINE_COM_DIR/com<n> for native peers
 # Exits nonzero when any step fails; the last line counts passed and failed steps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-build=${BUILD_DIR:-build/win32}
+arch=${PLCWIRE_WINDOWS_ARCH:-i686}
+case $arch in
+i686)
+    build=${BUILD_DIR:-build/win32}
+    wine_cmd=(wine)
+    ;;
+x86_64)
+    build=${BUILD_DIR:-build/win64}
+    # Debian's wine launcher takes the 32-bit loader when both are installed.
+    wine_cmd=(/usr/lib/wine/wine64)
+    export WINELOADER=/usr/lib/wine/wine64
+    ;;
+*)
+    echo "windows-leg: PLCWIRE_WINDOWS_ARCH is i686 or x86_64, not '$arch'" >&2
+    exit 2
+    ;;
+esac
+toolchain=$root/cmake/mingw-$arch.cmake
+export OBJDUMP=$arch-w64-mingw32-objdump
 sim=${1:-${PLCWIRE_SIM:-}}
 jobs=$(nproc 2>/dev/null || echo 2)
 wine_limit=${PLCWIRE_WINE_TIMEOUT:-900}  # seconds for one program under Wine
@@ -42,7 +64,7 @@ step() {
     fi
 }
 finish() {
-    echo "windows leg: $passed passed, $failed failed"
+    echo "windows leg ($arch): $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit $?
 }
@@ -50,9 +72,14 @@ finish() {
 # ---- 1. tools ----
 install_tools() {
     local want=() pkg
-    command -v i686-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-i686)
+    if [ "$arch" = i686 ]; then
+        command -v i686-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-i686)
+        dpkg -s wine32:i386 >/dev/null 2>&1 || want+=(wine32:i386)
+    else
+        command -v x86_64-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-x86-64)
+        [ -x /usr/lib/wine/wine64 ] || want+=(wine64)
+    fi
     command -v wine >/dev/null || want+=(wine)
-    dpkg -s wine32:i386 >/dev/null 2>&1 || want+=(wine32:i386)
     command -v cmake >/dev/null || want+=(cmake)
     command -v ninja >/dev/null || want+=(ninja-build)
     command -v g++ >/dev/null || want+=(g++)
@@ -74,12 +101,12 @@ step "tools" install_tools || true
 # ---- 2. build ----
 integration=no
 compgen -G "tests/integration/*.cpp" >/dev/null && integration=yes
-targets=(plcwire win_exports_test win_platform_test)
+targets=(plcwire win_exports_test win_platform_test win_c_host)
 [ $integration = yes ] && targets+=(integration_tests)
 
 cross_build() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null &&
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null &&
         cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 }
 step "build (${targets[*]})" cross_build
@@ -102,7 +129,7 @@ system_imports() {
         *" ${name,,} "*) echo "imports $name" ;;
         *) echo "imports $name: not a system DLL" >&2; bad=1 ;;
         esac
-    done < <(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    done < <("$OBJDUMP" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
     return $bad
 }
 step "system imports only" system_imports
@@ -118,20 +145,20 @@ cleanup() {
     [ -n "$echo_pid" ] && kill "$echo_pid" 2>/dev/null && wait "$echo_pid" 2>/dev/null
     # The server ends a few seconds after its last program; stop it only if it lingers.
     timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null
-    rm -rf "$WINEPREFIX" "$server_log" "$WINEPREFIX.com"
+    rm -rf "$WINEPREFIX" "$server_log" "$WINEPREFIX.com" "$WINEPREFIX.c_host.out"
 }
 trap cleanup EXIT
 
 # The first start of a prefix takes about ten seconds; it is made once, before the tests.
 make_prefix() {
-    timeout 300 wineboot -i 2>"$server_log" && return 0
+    timeout 300 "${wine_cmd[@]}" wineboot -i 2>"$server_log" && return 0
     cat "$server_log" >&2
     return 1
 }
 step "wine prefix" make_prefix
 
 cp "$dll" "$tests/" || failed=$((failed + 1))
-run_wine() { (cd "$tests" && timeout "$wine_limit" wine "$@"); }
+run_wine() { (cd "$tests" && timeout "$wine_limit" "${wine_cmd[@]}" "$@"); }
 
 # ---- 5. exports ----
 step "win_exports_test.exe" run_wine ./win_exports_test.exe
@@ -159,7 +186,32 @@ platform_test() {
 }
 step "win_platform_test.exe" platform_test
 
-# ---- 7. integration ----
+# ---- 7. a C host ----
+# tools/examples/write_read.c as a user builds it for Windows: the shipped header and the
+# import library, against a native MC 3E simulator.
+c_host_test() {
+    local ready port status sim_pid
+    if [ -z "$sim" ] || [ ! -x "$sim" ]; then
+        echo "windows-leg: the C host needs the native plcwire-sim" >&2
+        return 1
+    fi
+    coproc CSIM { exec "$sim" --family mc --frame 3e --code binary --udp --port 0; }
+    sim_pid=$CSIM_PID
+    if ! IFS= read -r -t 30 ready <&"${CSIM[0]}"; then
+        kill "$sim_pid" 2>/dev/null
+        return 1
+    fi
+    port=${ready#ready port=}
+    run_wine ./win_c_host.exe 127.0.0.1 "$port" | tr -d '\r' >"$WINEPREFIX.c_host.out"
+    status=$?
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+    cat "$WINEPREFIX.c_host.out"
+    [ $status -eq 0 ] && [ "$(cat "$WINEPREFIX.c_host.out")" = "$(printf 'D100 = 1234\nD101 = 5678\nD102 = 9012')" ]
+}
+step "win_c_host.exe against the native simulator" c_host_test
+
+# ---- 8. integration ----
 # COM20 to COM29 of the prefix point into PLCWIRE_WINE_COM_DIR: a native peer that makes a
 # pseudo-terminal for COM n links it there as com<n> (see scripts/wine-com.sh), and the
 # Windows program then opens it as COM n.
@@ -177,7 +229,7 @@ if [ $integration = yes ]; then
         local simPath
         simPath=$(cd "$(dirname "$sim")" && pwd)/$(basename "$sim")
         (cd "$tests" && timeout "$wine_limit" "$root/tests/run_with_sim.sh" "$simPath" \
-            wine ./integration_tests.exe)
+            "${wine_cmd[@]}" ./integration_tests.exe)
     }
     step "integration_tests.exe" integration_test
 fi
