@@ -42,6 +42,10 @@ sanitizer_leg() {
 run_leg "native-sanitizers" sanitizer_leg
 run_leg "windows" scripts/windows-leg.sh build/native/plcwire-sim
 run_leg "windows-64" env PLCWIRE_WINDOWS_ARCH=x86_64 scripts/windows-leg.sh build/native/plcwire-sim
+release_leg() {
+  PLCWIRE_JOBS=$jobs scripts/release.sh build/release-out
+}
+run_leg "windows-release-zip" release_leg
 
 echo "=== summary ==="
 printf '%s\n' "${legs[@]}"
