@@ -84,12 +84,19 @@ std::string kvDeviceName(std::int32_t type, std::int32_t address, int bit = -1);
 std::string kvBlockValueName(const Device& start, int index);
 
 // ---- options and the channel ----
+// How read and write show and take values: 16-bit words (unsigned, or signed with
+// --signed), 32-bit integers or floats in two words (low word at the lower address), or
+// text of a number of characters, two per word.
+enum class ValueFormat { Word, Signed, Dword, Float, String };
+
 struct Options {
     int channel = 0;
     bool json = false;
     bool verbose = false;
     int intervalMs = 1000;
     long long rounds = -1;  // watch: reads before stopping; -1 until interrupted
+    ValueFormat format = ValueFormat::Word;
+    int stringLength = 0;  // --string N: characters
 };
 
 // Parses the options of argv into settings of the channel (applied with the setters at
@@ -103,8 +110,24 @@ std::string peerText(int channel);
 std::string vendorName(std::int32_t vendor);
 std::string protocolName(std::int32_t protocol);
 
-// A failure line: "<what>: <NAME> (0x........): <sentence>".
-std::string failureLine(int channel, const std::string& what, std::uint32_t code);
+// A failure line: "<what>: <NAME> (0x........): <sentence>". `operation` is false for a
+// failed open, which the library does not time.
+std::string failureLine(int channel, const std::string& what, std::uint32_t code,
+                        bool operation = true);
+
+// The meaning of a controller's own end or error code in its family, or "" when this tool
+// does not know the code.
+std::string endCodeMeaning(std::int32_t vendor, std::uint32_t code);
+
+// Turns on JSON for the usage errors of the commands: with --json a usage error also
+// prints {"ok":false,"error":"usage","message":...} on standard output.
+void setJsonUsage(bool on);
+// Prints a usage error (and its JSON object when on); returns kExitUsage.
+int usageError(const std::string& message);
+
+// Warnings about options that the library would silently ignore: a --bind that is neither
+// a local adapter nor a local address, and a --log whose folder cannot be written.
+void warnAboutOptions(int channel, bool bindGiven, bool logGiven);
 
 // ---- output ----
 void printLine(const char* fmt, ...) CLI_PRINTF(1, 2);

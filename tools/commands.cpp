@@ -1,10 +1,13 @@
 // The commands that reach a controller, and the two that list local resources.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -19,6 +22,8 @@ void onInterrupt(int) {
     g_interrupted = 1;
 }
 
+bool g_jsonUsage = false;
+
 int usage(const char* fmt, ...) CLI_PRINTF(1, 2);
 int usage(const char* fmt, ...) {
     char text[1024];
@@ -26,9 +31,7 @@ int usage(const char* fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    printError("%s", text);
-    std::fprintf(stderr, "(plcwire --help lists the commands and options)\n");
-    return kExitUsage;
+    return usageError(text);
 }
 
 std::string bitsText(std::uint16_t value) {
@@ -88,6 +91,178 @@ Row::Kind kindOf(Notation n, const Device& d) {
     return n == Notation::Fins ? Row::Kind::Bit : Row::Kind::BitWord;
 }
 
+// ---- values in other forms than single words ----
+
+int wordsPerValue(const Options& o) {
+    return o.format == ValueFormat::Dword || o.format == ValueFormat::Float ? 2 : 1;
+}
+
+const char* formatOption(ValueFormat f) {
+    switch (f) {
+        case ValueFormat::Signed:
+            return "--signed";
+        case ValueFormat::Dword:
+            return "--dword";
+        case ValueFormat::Float:
+            return "--float";
+        case ValueFormat::String:
+            return "--string";
+        default:
+            return "";
+    }
+}
+
+// FINS controllers keep text high byte first in a word; the others low byte first.
+bool textHighByteFirst(Notation n) {
+    return n == Notation::Fins;
+}
+
+std::uint32_t joinWords(std::uint16_t low, std::uint16_t high) {
+    return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
+}
+
+float wordsToFloat(std::uint16_t low, std::uint16_t high) {
+    std::uint32_t bits = joinWords(low, high);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string floatText(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    return format("%.9g", static_cast<double>(value));
+}
+
+std::string wordsToText(Notation n, const std::vector<std::uint16_t>& words, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        std::uint16_t word = words[static_cast<std::size_t>(i / 2)];
+        bool high = (i % 2 == 0) == textHighByteFirst(n);
+        char c = static_cast<char>(high ? word >> 8 : word & 0xFF);
+        if (c == '\0') break;
+        text += c;
+    }
+    return text;
+}
+
+// The words that the values of a write in the chosen form become; false with `error` set.
+bool valuesToWords(const Options& o, Notation n, const std::vector<std::string>& args,
+                   std::vector<std::uint16_t>& words, std::string& error) {
+    if (o.format == ValueFormat::String) {
+        if (args.size() != 1) {
+            error = "write --string takes one text";
+            return false;
+        }
+        const std::string& text = args[0];
+        if (static_cast<int>(text.size()) > o.stringLength) {
+            error = format("'%s' has %zu characters, more than --string %d", text.c_str(),
+                           text.size(), o.stringLength);
+            return false;
+        }
+        words.assign(static_cast<std::size_t>((o.stringLength + 1) / 2), 0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            std::uint16_t c = static_cast<unsigned char>(text[i]);
+            bool high = (i % 2 == 0) == textHighByteFirst(n);
+            words[i / 2] = static_cast<std::uint16_t>(words[i / 2] | (high ? c << 8 : c));
+        }
+        return true;
+    }
+    for (const std::string& arg : args) {
+        long long number = 0;
+        switch (o.format) {
+            case ValueFormat::Signed:
+                if (!parseInteger(arg, number) || number < -32768 || number > 32767) {
+                    error = "'" + arg + "' is not a signed 16-bit value (-32768..32767)";
+                    return false;
+                }
+                words.push_back(static_cast<std::uint16_t>(number));
+                break;
+            case ValueFormat::Dword:
+                if (!parseInteger(arg, number) || number < INT32_MIN || number > 0xFFFFFFFFll) {
+                    error = "'" + arg +
+                            "' is not a 32-bit value (-2147483648..4294967295 or 0x0..0xFFFFFFFF)";
+                    return false;
+                }
+                words.push_back(static_cast<std::uint16_t>(number & 0xFFFF));
+                words.push_back(static_cast<std::uint16_t>((number >> 16) & 0xFFFF));
+                break;
+            case ValueFormat::Float: {
+                char* end = nullptr;
+                errno = 0;
+                float value = std::strtof(arg.c_str(), &end);
+                if (arg.empty() || end == nullptr || *end != '\0' || errno == ERANGE) {
+                    error = "'" + arg + "' is not a 32-bit floating-point number";
+                    return false;
+                }
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                words.push_back(static_cast<std::uint16_t>(bits & 0xFFFF));
+                words.push_back(static_cast<std::uint16_t>(bits >> 16));
+                break;
+            }
+            default: {
+                std::uint16_t v;
+                if (!parseValue(arg, v)) {
+                    error =
+                        "'" + arg + "' is not a 16-bit value (-32768..65535, 0x0..0xFFFF, 0b...)";
+                    return false;
+                }
+                words.push_back(v);
+            }
+        }
+    }
+    return true;
+}
+
+// Prints the words of a read in the chosen form (not plain words): a table, or the JSON
+// values array.
+std::string shownValues(const Options& o, Notation n, const Device& d,
+                        const std::vector<std::uint16_t>& words, bool json) {
+    std::vector<std::pair<std::string, std::string>> rows;  // name, text (JSON-ready)
+    std::vector<std::string> hex;
+    if (o.format == ValueFormat::String) {
+        std::string text = wordsToText(n, words, o.stringLength);
+        rows.emplace_back(blockValueName(n, d, 0), jsonString(text));
+        hex.emplace_back("");
+    } else {
+        int step = wordsPerValue(o);
+        for (std::size_t i = 0; i + static_cast<std::size_t>(step) <= words.size(); i += step) {
+            std::string name = blockValueName(n, d, static_cast<int>(i));
+            if (o.format == ValueFormat::Signed) {
+                rows.emplace_back(name, std::to_string(static_cast<std::int16_t>(words[i])));
+                hex.push_back(format("0x%04X", words[i]));
+            } else if (o.format == ValueFormat::Dword) {
+                std::uint32_t v = joinWords(words[i], words[i + 1]);
+                rows.emplace_back(name, std::to_string(static_cast<std::int32_t>(v)));
+                hex.push_back(format("0x%08X", v));
+            } else {
+                float v = wordsToFloat(words[i], words[i + 1]);
+                std::string text = floatText(v);
+                rows.emplace_back(name, std::isfinite(v) ? text : jsonString(text));
+                hex.push_back(format("0x%08X", joinWords(words[i], words[i + 1])));
+            }
+        }
+    }
+    if (json) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            out += format("%s{\"device\":%s,\"value\":%s}", i ? "," : "",
+                          jsonString(rows[i].first).c_str(), rows[i].second.c_str());
+        }
+        return out + "]";
+    }
+    std::size_t width = 6;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    int w = static_cast<int>(width);
+    printLine("%-*s  %s", w, "device", "value");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        printLine("%-*s  %s%s%s", w, rows[i].first.c_str(), rows[i].second.c_str(),
+                  hex[i].empty() ? "" : "  ", hex[i].c_str());
+    }
+    return "";
+}
+
 bool parseCount(const std::string& word, int& out) {
     long long n;
     if (!parseInteger(word, n) || n < 1 || n > 65536) return false;
@@ -110,16 +285,26 @@ public:
     bool open() {
         std::uint32_t r = PLC_Open(ch_);
         if (r != RESULT_OK) {
-            fail("open " + peerText(ch_), r, -1);
+            fail("open " + peerText(ch_), r, -1, 0, false);
             return false;
         }
         opened_ = true;
         return true;
     }
 
+    // Closes and opens the channel again, as after a lost connection.
+    std::uint32_t reopen() {
+        PLC_Close(ch_);
+        opened_ = false;
+        std::uint32_t r = PLC_Open(ch_);
+        opened_ = r == RESULT_OK;
+        return r;
+    }
+
     // Prints the failure of an operation; `done` < 0 when the operation has no done count.
-    int fail(const std::string& what, std::uint32_t code, int done, int count = 0) {
-        std::string line = failureLine(ch_, what, code);
+    int fail(const std::string& what, std::uint32_t code, int done, int count = 0,
+             bool operation = true) {
+        std::string line = failureLine(ch_, what, code, operation);
         if (done >= 0 && count > 1) line += format(" (%d of %d values done)", done, count);
         printError("%s", line.c_str());
         if (o_.json) {
@@ -165,6 +350,18 @@ int cmdRead(const Options& o, const std::vector<std::string>& args) {
     if (args.size() == 2 && !parseCount(args[1], count)) {
         return usage("COUNT of read is 1..65536, not '%s'", args[1].c_str());
     }
+    if (o.format != ValueFormat::Word) {
+        if (isBitType(n, d.type)) {
+            return usage("%s reads word devices, not the bit device '%s'", formatOption(o.format),
+                         args[0].c_str());
+        }
+        if (o.format == ValueFormat::String && args.size() == 2) {
+            return usage("read --string N takes no COUNT: N is the number of characters");
+        }
+        count =
+            o.format == ValueFormat::String ? (o.stringLength + 1) / 2 : count * wordsPerValue(o);
+        if (count > 65536) return usage("read --dword and --float take COUNT 1..32768");
+    }
     if (!s.open()) return kExitFailed;
     std::vector<std::uint16_t> values(count);
     std::int32_t done = 0;
@@ -172,6 +369,19 @@ int cmdRead(const Options& o, const std::vector<std::string>& args) {
         PLC_ReadDeviceBlock(s.channel(), d.type, d.address, count, values.data(), &done);
     std::string start = deviceName(n, d.type, d.address, d.hasBit ? d.bit : -1);
     if (r != RESULT_OK) return s.fail("read " + start, r, done, count);
+    if (o.format != ValueFormat::Word) {
+        if (o.json) {
+            printLine(
+                "{\"ok\":true,\"command\":\"read\",\"device\":%s,\"type\":%d,\"address\":%d,"
+                "\"format\":\"%s\",\"words\":%d,\"values\":%s%s}",
+                jsonString(start).c_str(), d.type, d.address, formatOption(o.format) + 2, count,
+                shownValues(o, n, d, values, true).c_str(), s.timeJson().c_str());
+        } else {
+            shownValues(o, n, d, values, false);
+            s.timeLine("read");
+        }
+        return kExitOk;
+    }
     std::vector<Row> rows;
     for (int i = 0; i < count; ++i) {
         rows.push_back({blockValueName(n, d, i), values[i], kindOf(n, d)});
@@ -202,14 +412,14 @@ int cmdWrite(const Options& o, const std::vector<std::string>& args) {
             "single bits)",
             args[0].c_str());
     }
+    if (o.format != ValueFormat::Word && isBitType(n, d.type)) {
+        return usage("%s writes word devices, not the bit device '%s'", formatOption(o.format),
+                     args[0].c_str());
+    }
     std::vector<std::uint16_t> values;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        std::uint16_t v;
-        if (!parseValue(args[i], v)) {
-            return usage("'%s' is not a 16-bit value (-32768..65535, 0x0..0xFFFF, 0b...)",
-                         args[i].c_str());
-        }
-        values.push_back(v);
+    if (!valuesToWords(o, n, std::vector<std::string>(args.begin() + 1, args.end()), values,
+                       error)) {
+        return usage("%s", error.c_str());
     }
     if (!s.open()) return kExitFailed;
     int count = static_cast<int>(values.size());
@@ -249,6 +459,19 @@ int cmdBit(const Options& o, const std::string& command, const std::vector<std::
         }
         d.bit = static_cast<std::int32_t>(bit);
         d.hasBit = true;
+    }
+    // MC: a bit device is one bit and takes no bit number; a word needs the bit named, so
+    // that a forgotten bit number does not silently change bit 0.
+    if (n == Notation::Mc && args[0].find(':') == std::string::npos) {
+        if (isBitType(n, d.type) && args.size() == 2) {
+            return usage("'%s' is a bit device and has no bit %s: %s %s", args[0].c_str(),
+                         args[1].c_str(), command.c_str(), args[0].c_str());
+        }
+        if (!isBitType(n, d.type) && !d.hasBit) {
+            return usage("'%s' is a word: name its bit, as %s.0 .. %s.F or '%s %s 3'",
+                         args[0].c_str(), args[0].c_str(), args[0].c_str(), command.c_str(),
+                         args[0].c_str());
+        }
     }
     // FINS changes single bits only in bit areas; a word mnemonic with a bit number means
     // that bit of the word, which is the bit area twin at the same address.
@@ -334,7 +557,8 @@ int cmdRandomWrite(const Options& o, const std::vector<std::string>& args) {
         if (!parseDevice(n, arg.substr(0, eq), d, error)) return usage("%s", error.c_str());
         std::uint16_t v;
         if (!parseValue(arg.substr(eq + 1), v)) {
-            return usage("'%s' is not a 16-bit value", arg.substr(eq + 1).c_str());
+            return usage("'%s': '%s' is not a 16-bit value (-32768..65535, 0x0..0xFFFF, 0b...)",
+                         arg.c_str(), arg.substr(eq + 1).c_str());
         }
         list.push_back({d.type, d.address, d.bit});
         values.push_back(v);
@@ -388,8 +612,10 @@ int cmdBuffer(const Options& o, const std::string& command, const std::vector<st
     } else {
         for (std::size_t i = 3; i < args.size(); ++i) {
             std::uint16_t v;
-            if (!parseValue(args[i], v))
-                return usage("'%s' is not a 16-bit value", args[i].c_str());
+            if (!parseValue(args[i], v)) {
+                return usage("'%s' is not a 16-bit value (-32768..65535, 0x0..0xFFFF, 0b...)",
+                             args[i].c_str());
+            }
             values.push_back(v);
         }
         count = static_cast<int>(values.size());
@@ -479,11 +705,32 @@ int cmdWatch(const Options& o, const std::vector<std::string>& args) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     std::vector<std::uint16_t> last(count), now(count);
-    bool haveLast = false, failing = false;
+    bool haveLast = false, failing = false, reopening = false;
     int status = kExitOk;
+    // Over TCP a failed read may mean a lost connection (a controller restart): the channel
+    // is closed and opened again before the next read, until that works.
+    const bool stream =
+        getIsUDP(s.channel()) == 0 && getProtocol(s.channel()) <= PROTOCOL_FA3_ETHERNET;
+    auto note = [&](const std::string& text) {
+        if (o.json) {
+            printLine("{\"time\":\"%s\",\"event\":%s}", clockText().c_str(),
+                      jsonString(text).c_str());
+        } else {
+            printError("%s", text.c_str());
+        }
+    };
     for (long long round = 0; !g_interrupted && (o.rounds < 0 || round < o.rounds); ++round) {
         if (round > 0) pause(o.intervalMs);
         if (g_interrupted) break;
+        if (reopening) {
+            std::uint32_t opened = s.reopen();
+            if (opened != RESULT_OK) {
+                status = kExitFailed;
+                continue;
+            }
+            reopening = false;
+            note("watch: connection to " + peerText(s.channel()) + " reopened, resuming");
+        }
         std::int32_t done = 0;
         std::uint32_t r =
             PLC_ReadDeviceBlock(s.channel(), d.type, d.address, count, now.data(), &done);
@@ -492,6 +739,11 @@ int cmdWatch(const Options& o, const std::vector<std::string>& args) {
             if (!failing) s.fail("watch " + blockValueName(n, d, 0), r, done, count);
             failing = true;
             status = kExitFailed;
+            if (stream && !reopening) {
+                reopening = true;
+                note("watch: closing the connection to " + peerText(s.channel()) +
+                     " and opening it again");
+            }
             continue;
         }
         failing = false;
@@ -513,7 +765,8 @@ int cmdWatch(const Options& o, const std::vector<std::string>& args) {
         last = now;
         haveLast = true;
     }
-    return haveLast ? kExitOk : status;
+    // Any failed round makes the watch fail, even when later reads worked.
+    return status;
 }
 
 int cmdAdapters(const Options& o) {
@@ -570,7 +823,21 @@ int cmdPorts(const Options& o) {
 
 }  // namespace
 
+void setJsonUsage(bool on) {
+    g_jsonUsage = on;
+}
+
+int usageError(const std::string& message) {
+    printError("%s", message.c_str());
+    std::fprintf(stderr, "(plcwire --help lists the commands and options)\n");
+    if (g_jsonUsage) {
+        printLine("{\"ok\":false,\"error\":\"usage\",\"message\":%s}", jsonString(message).c_str());
+    }
+    return kExitUsage;
+}
+
 int runCommand(const Options& o, const std::vector<std::string>& words) {
+    setJsonUsage(o.json);
     if (words.empty() || words[0] == "help") {
         printUsage();
         return words.empty() ? kExitUsage : kExitOk;

@@ -115,12 +115,13 @@ std::string valuesText(const std::uint16_t* values, int n) {
 // Runs one leg's steps and reports each one; counts the steps that went wrong.
 class Walk {
 public:
-    Walk(int channel, const Leg& leg, sim::Instance& simulator, bool verbose)
+    Walk(int channel, const Leg& leg, sim::Instance& simulator, bool verbose, bool json)
         : ch_(channel),
           leg_(leg),
           sim_(simulator),
           n_(notationFor(leg.vendor)),
-          verbose_(verbose) {}
+          verbose_(verbose),
+          json_(json) {}
 
     int run() {
         setPLCVender(ch_, leg_.vendor);
@@ -134,7 +135,7 @@ public:
             setCOMPort(ch_, kDemoComPort);
         }
         setTimeout(ch_, 2000);
-        printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
+        if (!json_) printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
 
         std::uint32_t r = PLC_Open(ch_);
         timed_ = false;  // opening is no operation: the library times operations only
@@ -264,9 +265,8 @@ private:
                bool right = true) {
         ++steps_;
         bool ok = r == RESULT_OK && right;
-        std::string result = r == RESULT_OK ? shown : failureLine(ch_, what, r);
-        printLine("  %-38s %-36s %s%s", what.c_str(), result.c_str(), ok ? "ok" : "WRONG",
-                  timeText().c_str());
+        std::string result = r == RESULT_OK ? shown : failureLine(ch_, what, r, timed_);
+        report(what, result, r, ok);
         if (!ok) ++failures_;
         return r == RESULT_OK;
     }
@@ -275,10 +275,24 @@ private:
         ++steps_;
         ResultText text = resultText(r);
         bool ok = r == expected;
-        printLine("  %-38s %-36s %s%s", what.c_str(),
-                  format("%s (not offered)", text.name.c_str()).c_str(), ok ? "ok" : "WRONG",
-                  timeText().c_str());
+        report(what, format("%s (not offered)", text.name.c_str()), r, ok);
         if (!ok) ++failures_;
+    }
+
+    // One step as a table line, or with --json as one object.
+    void report(const std::string& what, const std::string& result, std::uint32_t r, bool ok) {
+        if (json_) {
+            printLine(
+                "{\"command\":\"demo\",\"leg\":%s,\"step\":%s,\"ok\":%s,\"result\":\"0x%08X\","
+                "\"shown\":%s%s}",
+                jsonString(leg_.title).c_str(), jsonString(what).c_str(), ok ? "true" : "false", r,
+                jsonString(result).c_str(),
+                verbose_ && timed_ ? format(",\"time_ms\":%d", GetLastProcesssingTime(ch_)).c_str()
+                                   : "");
+            return;
+        }
+        printLine("  %-38s %-36s %s%s", what.c_str(), result.c_str(), ok ? "ok" : "WRONG",
+                  timeText().c_str());
     }
 
     // The library's time of the step's last operation, with --verbose.
@@ -291,6 +305,7 @@ private:
     sim::Instance& sim_;
     Notation n_;
     bool verbose_;
+    bool json_;
     bool timed_ = true;
     int steps_ = 0;
     int failures_ = 0;
@@ -300,9 +315,11 @@ private:
 
 int runDemo(const Options& options) {
     auto started = std::chrono::steady_clock::now();
-    printLine(
-        "plcwire demo: simulated controllers on 127.0.0.1 in this process, reached "
-        "through libplcwire");
+    if (!options.json) {
+        printLine(
+            "plcwire demo: simulated controllers on 127.0.0.1 in this process, reached "
+            "through libplcwire");
+    }
     int steps = 0, failures = 0, channel = 0;
     for (const Leg& leg : kLegs) {
         std::string error;
@@ -311,20 +328,32 @@ int runDemo(const Options& options) {
         std::unique_ptr<sim::Instance> instance;
         if (engine) instance = sim::Instance::start(std::move(engine), leg.transport, 0, error);
         if (!instance) {
-            printLine("== %s: the simulator did not start: %s", leg.title, error.c_str());
+            if (options.json) {
+                printLine(
+                    "{\"command\":\"demo\",\"leg\":%s,\"step\":\"simulator\",\"ok\":false,"
+                    "\"shown\":%s}",
+                    jsonString(leg.title).c_str(), jsonString(error).c_str());
+            } else {
+                printLine("== %s: the simulator did not start: %s", leg.title, error.c_str());
+            }
             ++steps;
             ++failures;
             continue;
         }
-        Walk walk(channel++, leg, *instance, options.verbose);
+        Walk walk(channel++, leg, *instance, options.verbose, options.json);
         failures += walk.run();
         steps += walk.steps();
         instance->stop();
-        printLine("%s", "");
+        if (!options.json) printLine("%s", "");
     }
     long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now() - started)
                        .count();
+    if (options.json) {
+        printLine("{\"ok\":%s,\"command\":\"demo\",\"steps\":%d,\"failures\":%d,\"ms\":%lld}",
+                  failures == 0 ? "true" : "false", steps, failures, ms);
+        return failures == 0 ? kExitOk : kExitFailed;
+    }
     if (failures == 0) {
         printLine("demo: all %d steps gave the expected values (%lld ms)", steps, ms);
         return kExitOk;

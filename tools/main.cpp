@@ -1,5 +1,6 @@
 // plcwire: a command-line host for the plcwire library.
 #include <cstdio>
+#include <cstring>
 
 #include "cli.h"
 
@@ -19,7 +20,8 @@ Commands:
   buffer-write MODULE IO START VALUE...  write words of a module's buffer memory (MC)
                                  MODULE: -1 or a module table index; IO: the module I/O number
   cpu                            the controller's CPU model (MC)
-  watch DEVICE [COUNT]           read again every --interval ms and show changes, until ^C
+  watch DEVICE [COUNT]           read again every --interval ms and show changes, until ^C;
+                                 over TCP a lost connection is closed, reopened and resumed
   adapters                       the network adapters, as --bind takes them
   ports                          the COM ports that can be opened now
   demo                           simulated controllers in this process: a short session each
@@ -56,8 +58,14 @@ Connection (each option is one setting of the channel; unset settings keep the d
   --log                              write every frame to the channel's hourly log file
   --channel 0..7
 
+Values (read, write):
+  --signed          words as signed numbers -32768..32767
+  --dword           32-bit integers in two words, the low word at the lower address
+  --float           32-bit floating-point numbers in two words, the low word first
+  --string N        text of N characters, two per word (FINS: high byte first, others low)
+
 Output:
-  --json            one JSON object per result (watch: one per change)
+  --json            one JSON object per result (watch: one per change); usage errors too
   --verbose         each operation's time as the library measured it
   --version         the version of plcwire
   --interval MS     watch: time between reads (1000)
@@ -75,9 +83,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::string error;
     if (!cli::parseOptions(argc, argv, options, words, error)) {
-        cli::printError("%s", error.c_str());
-        std::fprintf(stderr, "(plcwire --help lists the commands and options)\n");
-        return cli::kExitUsage;
+        // The line may be wrong after --json or before it: a JSON reader gets its object.
+        for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+            if (std::strcmp(argv[i], "--json") == 0) cli::setJsonUsage(true);
+        }
+        return cli::usageError(error);
     }
     return cli::runCommand(options, words);
 }

@@ -1,6 +1,14 @@
 // Command-line options: each connection option is one settings export of the channel.
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "cli.h"
@@ -202,7 +210,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     // and the vendor and protocol complete each other.
     std::vector<std::function<void(int)>> settings;
     int vendor = -1, protocol = -1;
-    bool ipGiven = false;
+    bool ipGiven = false, bindGiven = false, logGiven = false;
     bool kvByCarrier = false;  // --protocol kv: the upper link over --udp, --tcp or --com
     bool comGiven = false;
     bool endOfOptions = false;
@@ -238,10 +246,17 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
             {"--tcp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 0); }); }},
             {"--ascii", [&] { settings.push_back([](int ch) { setIsAscii(ch, 1); }); }},
             {"--binary", [&] { settings.push_back([](int ch) { setIsAscii(ch, 0); }); }},
-            {"--log", [&] { settings.push_back([](int ch) { setIsLogging(ch, 1); }); }},
+            {"--log",
+             [&] {
+                 logGiven = true;
+                 settings.push_back([](int ch) { setIsLogging(ch, 1); });
+             }},
             {"--no-sum-check",
              [&] { settings.push_back([](int ch) { setNoSumCheckFlag(ch, 1); }); }},
             {"--json", [&] { options.json = true; }},
+            {"--signed", [&] { options.format = ValueFormat::Signed; }},
+            {"--dword", [&] { options.format = ValueFormat::Dword; }},
+            {"--float", [&] { options.format = ValueFormat::Float; }},
             {"--verbose", [&] { options.verbose = true; }},
             {"--help", [&] { words.insert(words.begin(), "help"); }},
             {"--version", [&] { words.insert(words.begin(), "version"); }},
@@ -316,6 +331,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
                 error = "--bind takes at most 132 characters";
                 return false;
             }
+            bindGiven = true;
             settings.push_back([value](int ch) { setBindAdapter(ch, value.c_str()); });
         } else if (arg == "--baud") {
             bool known = false;
@@ -358,6 +374,13 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
                 return false;
             }
             options.intervalMs = static_cast<int>(number);
+        } else if (arg == "--string") {
+            if (!numeric || number < 1 || number > 8192) {
+                error = "--string takes a number of characters 1..8192, not '" + value + "'";
+                return false;
+            }
+            options.format = ValueFormat::String;
+            options.stringLength = static_cast<int>(number);
         } else if (arg == "--rounds") {
             if (!numeric || number < 1) {
                 error = "--rounds takes a count of 1 or more, not '" + value + "'";
@@ -377,6 +400,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     if (vendor >= 0) setPLCVender(ch, vendor);
     if (protocol >= 0) setProtocol(ch, protocol);
     for (auto& apply : settings) apply(ch);
+    warnAboutOptions(ch, bindGiven, logGiven);
     // A command that reaches a controller over Ethernet needs its address: the library's
     // default address is a placeholder, not a controller of this network.
     if (!ipGiven && getProtocol(ch) <= PROTOCOL_FA3_ETHERNET && !words.empty()) {
@@ -405,7 +429,7 @@ std::string peerText(int channel) {
     return format("%s:%d/%s", ip, getPortNumber(channel), getIsUDP(channel) ? "udp" : "tcp");
 }
 
-std::string failureLine(int channel, const std::string& what, std::uint32_t code) {
+std::string failureLine(int channel, const std::string& what, std::uint32_t code, bool operation) {
     ResultText text = resultText(code);
     std::string sentence = text.sentence;
     int timeout = getTimeout(channel);
@@ -418,7 +442,17 @@ std::string failureLine(int channel, const std::string& what, std::uint32_t code
                               protocolName(getProtocol(channel)).c_str());
             break;
         case RESULT_NO_RESPONSE:
-            sentence = format("no answer within %d ms from %s", timeout, peerText(channel).c_str());
+            // A TCP receive that ends well before the time-out ended because the controller
+            // closed the connection: nothing more can arrive on it.
+            if (operation && getIsUDP(channel) == 0 &&
+                getProtocol(channel) <= PROTOCOL_FA3_ETHERNET &&
+                GetLastProcesssingTime(channel) < timeout * 3 / 4) {
+                sentence = format("the controller closed the connection (%s) without answering",
+                                  peerText(channel).c_str());
+            } else {
+                sentence =
+                    format("no answer within %d ms from %s", timeout, peerText(channel).c_str());
+            }
             break;
         case RESULT_CONNECT_TIMEOUT:
             sentence = format("no TCP connection to %s:%d within %d ms", ip, getPortNumber(channel),
@@ -434,10 +468,82 @@ std::string failureLine(int channel, const std::string& what, std::uint32_t code
             break;
     }
     if (text.controller) {
-        return format("%s: %s: the controller refused the request", what.c_str(),
-                      text.name.c_str());
+        std::string meaning = endCodeMeaning(getPLCVender(channel), code);
+        return format("%s: %s: the controller refused the request%s%s", what.c_str(),
+                      text.name.c_str(), meaning.empty() ? "" : ": ", meaning.c_str());
     }
     return format("%s: %s (0x%08X): %s", what.c_str(), text.name.c_str(), code, sentence.c_str());
+}
+
+namespace {
+
+// True when this host can send from the IPv4 address: a socket binds to it.
+bool isLocalAddress(const std::string& text) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return true;  // nothing to tell: no warning
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = address;
+    bool bound = bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+    close(s);
+    return bound;
+}
+
+bool isAdapterName(const std::string& name) {
+    int count = getAdapterNumber();
+    if (count <= 0) return false;
+    std::vector<char> buffer(132 * static_cast<std::size_t>(count) + 1, '\0');
+    getAdapterNameList(buffer.data());
+    std::string list = std::string("\n") + buffer.data() + "\n";
+    return list.find("\n" + name + "\n") != std::string::npos;
+}
+
+// The folder of the loaded libplcwire, where the library writes its frame logs.
+std::string libraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PLC_Open), &info) == 0 || info.dli_fname == nullptr) {
+        return ".";
+    }
+    std::string path = info.dli_fname;
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+void warnAboutOptions(int channel, bool bindGiven, bool logGiven) {
+    if (bindGiven) {
+        char bind[133] = {0};
+        getBindAdapter(channel, bind);
+        std::string value = bind;
+        in_addr ignored{};
+        bool dotted = inet_pton(AF_INET, value.c_str(), &ignored) == 1;
+        if (!value.empty() && (dotted ? !isLocalAddress(value) : !isAdapterName(value))) {
+            printError(
+                "warning: --bind %s is not %s of this host; the library sends from the "
+                "address the system chooses (plcwire adapters lists the adapters)",
+                value.c_str(), dotted ? "a local address" : "a network adapter");
+        }
+    }
+    if (logGiven) {
+        std::string folder = libraryFolder();
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::string file =
+            format("%s/CN%d_%04d%02d%02d_%02d.log", folder.c_str(), channel, local.tm_year + 1900,
+                   local.tm_mon + 1, local.tm_mday, local.tm_hour);
+        if (access(folder.c_str(), W_OK) != 0) {
+            printError(
+                "warning: --log: the frame log goes to %s, but the folder of libplcwire "
+                "cannot be written (%s): no frames will be logged",
+                file.c_str(), std::strerror(errno));
+        } else {
+            printError("logging frames to %s", file.c_str());
+        }
+    }
 }
 
 }  // namespace cli

@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PLCWIRE = None
@@ -411,6 +412,15 @@ class Failures(unittest.TestCase):
             (base + ["--protocol", "fins", "set", "D100"], ["name the bit"]),
             (base + ["random-write", "D100"], ["DEVICE=VALUE"]),
             (base + ["fly"], ["unknown command 'fly'"]),
+            # An unknown option is unknown even as the last word of the line.
+            (base + ["read", "D100", "--jsno"], ["unknown option --jsno"]),
+            # A word needs its bit named; a bit device has no bit number.
+            (base + ["set", "D300"], ["'D300' is a word", "D300.0"]),
+            (base + ["set", "M5", "3"], ["'M5' is a bit device", "no bit 3"]),
+            (base + ["random-write", "D100="], ["'D100='", "-32768..65535"]),
+            (base + ["--float", "write", "D100", "1.5x"], ["floating-point"]),
+            (base + ["--string", "4", "write", "D100", "HELLO"], ["more than --string 4"]),
+            (base + ["--dword", "read", "M0"], ["--dword", "bit device"]),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -453,6 +463,181 @@ class Failures(unittest.TestCase):
                 code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
                 self.assertEqual(code, 1)
                 self.assertIn("RESULT_NO_DRIVER (0x01000000)", err)
+
+
+class VersionAndJson(unittest.TestCase):
+    def test_both_programs_print_their_version(self):
+        self.assertEqual(run("--version"), (0, "plcwire 0.1.0\n", ""))
+        p = subprocess.run([SIM, "--version"], capture_output=True, text=True, timeout=30)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "plcwire-sim 0.1.0\n", ""))
+
+    def test_usage_errors_with_json_print_a_json_object(self):
+        for args in (["--json", "--ip", "127.0.0.1", "read", "Q1"],
+                     ["--ip", "127.0.0.1", "--port", "99999", "--json", "read", "D1"],
+                     ["--json", "--ip", "127.0.0.1", "set", "D300"]):
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual(code, 2)
+                doc = json.loads(out)
+                self.assertEqual((doc["ok"], doc["error"]), (False, "usage"))
+                self.assertIn(doc["message"], err)
+
+    def test_demo_with_json_prints_one_object_per_step(self):
+        code, out, err = run("--json", "demo")
+        self.assertEqual(code, 0, err)
+        docs = [json.loads(line) for line in out.splitlines()]
+        self.assertTrue(all(d["ok"] for d in docs))
+        self.assertEqual(docs[-1]["steps"], len(docs) - 1)
+
+
+class ValuesInOtherForms(unittest.TestCase):
+    """--signed, --dword, --float and --string against the simulator's words."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = ControlSim()
+        cls.mc, port = cls.sim.new("mc 3e binary udp")
+        cls.mc_args = ["--ip", "127.0.0.1", "--port", port]
+        cls.fins, port = cls.sim.new("fins udp")
+        cls.fins_args = ["--protocol", "fins", "--ip", "127.0.0.1", "--port", port]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.stop()
+
+    def test_writes_land_as_words_and_read_back_in_the_same_form(self):
+        cases = [
+            # form options, written, words the simulator holds, value read back
+            (["--signed"], ["-2"], "65534", -2),
+            (["--dword"], ["-2"], "65534 65535", -2),
+            (["--dword"], ["0x12345678"], "22136 4660", 0x12345678),
+            (["--float"], ["1.5"], "0 16320", 1.5),
+            (["--string", "5"], ["ABC"], "16961 67 0", "ABC"),
+        ]
+        for form, written, words, expected in cases:
+            with self.subTest(form=form, written=written):
+                count = len(words.split())
+                code, out, err = run(*self.mc_args, *form, "write", "D800", *written)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.sim.send("mem %s read D 800 %d" % (self.mc, count)), words)
+                code, out, err = run(*self.mc_args, *form, "--json", "read", "D800")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(json.loads(out)["values"][0]["value"], expected)
+
+    def test_fins_text_is_high_byte_first_and_floats_show_in_a_table(self):
+        code, out, err = run(*self.fins_args, "--string", "2", "write", "D10", "AB")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.sim.send("mem %s read D 10 1" % self.fins), "16706")  # 0x4142
+        self.sim.send("mem %s write D 20 0 16320 0 49312" % self.fins)
+        code, out, err = run(*self.fins_args, "--float", "read", "D20", "2")
+        self.assertEqual(code, 0, err)
+        self.assertRegex(out, r"D20 +1\.5 +0x3FC00000")
+        self.assertRegex(out, r"D22 +-5 +0xC0A00000")
+
+
+class ConnectionsAndControllers(unittest.TestCase):
+    def setUp(self):
+        self.sim = ControlSim()
+
+    def tearDown(self):
+        self.sim.stop()
+
+    def test_watch_over_tcp_reopens_after_a_controller_restart_and_fails_at_the_end(self):
+        ident, port = self.sim.new("mc 3e binary tcp")
+        self.sim.send("mem %s write D 100 5" % ident)
+        watch = subprocess.Popen([PLCWIRE, "--tcp", "--ip", "127.0.0.1", "--port", port,
+                                  "--timeout", "1000", "watch", "D100", "--interval", "100",
+                                  "--rounds", "60"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertRegex(watch.stdout.readline(), r"D100  5 \(0x0005\)")
+            # The controller restarts on the same port with other memory.
+            self.sim.send("close %s" % ident)
+            restarted, _ = self.sim.new("mc 3e binary tcp %s" % port)
+            self.sim.send("mem %s write D 100 9" % restarted)
+            out, err = watch.communicate(timeout=60)
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+                watch.communicate()
+        self.assertRegex(out, r"D100  5 -> 9 \(0x0009\)")
+        self.assertIn("closing the connection to 127.0.0.1:%s/tcp and opening it again" % port,
+                      err)
+        self.assertIn("connection to 127.0.0.1:%s/tcp reopened, resuming" % port, err)
+        # A watch with failed rounds fails, although it recovered.
+        self.assertEqual(watch.returncode, 1)
+
+    def test_watch_whose_reads_all_fail_exits_1(self):
+        code, out, err = run("--ip", "127.0.0.1", "--port", str(free_port(socket.SOCK_DGRAM)),
+                             "--timeout", "100", "watch", "D100", "--interval", "10",
+                             "--rounds", "4")
+        self.assertEqual(code, 1)
+        self.assertEqual(err.count("RESULT_NO_RESPONSE"), 1)  # shown once, not per round
+
+    def test_a_closed_connection_is_reported_as_closed(self):
+        ident, port = self.sim.new("mc 3e binary tcp")
+        self.sim.send("fault %s silent" % ident)
+        args = ["--tcp", "--ip", "127.0.0.1", "--port", port, "--timeout", "3000"]
+        # The simulator stops while the tool waits for the answer.
+        proc = subprocess.Popen([PLCWIRE, *args, "read", "D100"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            for _ in range(200):
+                if self.sim.send("frames %s" % ident) != "0":
+                    break
+                time.sleep(0.01)
+            self.sim.send("close %s" % ident)
+            out, err = proc.communicate(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn("the controller closed the connection (127.0.0.1:%s/tcp)" % port, err)
+        self.assertNotIn("no answer within", err)
+
+    def test_controller_end_codes_come_with_their_meaning(self):
+        ident, port = self.sim.new("mc 3e binary udp")
+        self.sim.send("set %s endcode C059 once" % ident)
+        code, out, err = run("--ip", "127.0.0.1", "--port", port, "read", "D100")
+        self.assertEqual(code, 1)
+        self.assertIn("controller end code 0xC059: the controller refused the request: the "
+                      "command or subcommand is wrong", err)
+
+
+class OptionWarnings(unittest.TestCase):
+    def test_bind_to_what_is_not_local_is_warned_about(self):
+        base = ["--ip", "127.0.0.1", "--port", str(free_port(socket.SOCK_DGRAM)),
+                "--timeout", "50"]
+        for bind, words in (("eth9", "not a network adapter"), ("10.255.255.1", "not a local address")):
+            with self.subTest(bind=bind):
+                code, out, err = run(*base, "--bind", bind, "read", "D1")
+                self.assertIn("warning: --bind %s is %s" % (bind, words), err)
+        code, out, err = run(*base, "--bind", "127.0.0.1", "read", "D1")
+        self.assertNotIn("warning", err)
+
+    def test_log_says_where_it_goes_and_when_it_cannot_be_written(self):
+        library = os.path.join(os.path.dirname(os.path.abspath(PLCWIRE)), "libplcwire.so.0")
+        base = ["--ip", "127.0.0.1", "--port", str(free_port(socket.SOCK_DGRAM)),
+                "--timeout", "50", "--log", "read", "D1"]
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(library, folder)
+            os.chmod(folder, 0o755)
+            env = dict(os.environ, LD_LIBRARY_PATH=folder)
+            # Run as a user who cannot write the folder (root could).
+            prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
+                if os.geteuid() == 0 else []
+            if not prefix:
+                os.chmod(folder, 0o555)
+            p = subprocess.run([*prefix, PLCWIRE, *base], capture_output=True, text=True,
+                               env=env, timeout=30)
+            self.assertRegex(p.stderr, r"warning: --log: the frame log goes to %s/CN0_\d{8}_\d\d"
+                             r"\.log, but the folder of libplcwire cannot be written" % folder)
+            os.chmod(folder, 0o755)
+            p = subprocess.run([PLCWIRE, *base], capture_output=True, text=True, env=env,
+                               timeout=30)
+            self.assertRegex(p.stderr, r"logging frames to %s/CN0_\d{8}_\d\d\.log" % folder)
+            self.assertTrue([f for f in os.listdir(folder) if f.startswith("CN0_")])
 
 
 class SimulatorStops(unittest.TestCase):

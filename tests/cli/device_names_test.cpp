@@ -1,0 +1,69 @@
+// The device-type constants of plcwire_devices.h name the same types as the command-line
+// tool's name tables: every MC and FINS macro is read from the header file itself, so a
+// constant added there is checked without touching this test.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "cli.h"
+#include "plcwire_devices.h"
+
+namespace {
+
+std::map<std::string, int> macros(const std::string& prefix) {
+    std::ifstream in(PLCWIRE_DEVICES_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::map<std::string, int> found;
+    const std::regex line("#define " + prefix + "([A-Z0-9_]+) ([0-9]+)");
+    const std::string all = text.str();
+    for (std::sregex_iterator it(all.begin(), all.end(), line), end; it != end; ++it) {
+        found[(*it)[1]] = std::stoi((*it)[2]);
+    }
+    return found;
+}
+
+cli::Device parse(cli::Notation n, const std::string& text) {
+    cli::Device d;
+    std::string error;
+    EXPECT_TRUE(cli::parseDevice(n, text, d, error)) << text << ": " << error;
+    return d;
+}
+
+TEST(DeviceConstants, EveryMcConstantIsTheToolsTypeOfThatName) {
+    const auto mc = macros("PLCWIRE_MC_");
+    ASSERT_EQ(mc.size(), 28u);
+    for (const auto& [name, type] : mc) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(parse(cli::Notation::Mc, name + "10").type, type);
+        EXPECT_EQ(cli::deviceName(cli::Notation::Mc, type, 0x10).substr(0, name.size()), name);
+    }
+}
+
+TEST(DeviceConstants, EveryFinsAreaConstantIsTheToolsWordAndBitType) {
+    const auto fins = macros("PLCWIRE_FINS_");
+    int areas = 0;
+    for (const auto& [name, type] : fins) {
+        if (name == "EM_BANK_COUNT") continue;
+        SCOPED_TRACE(name);
+        const bool bit = name.size() > 4 && name.compare(name.size() - 4, 4, "_BIT") == 0;
+        const std::string area = bit ? name.substr(0, name.size() - 4) : name;
+        EXPECT_EQ(parse(cli::Notation::Fins, area + "7" + (bit ? ".03" : "")).type, type);
+        areas += bit ? 0 : 1;
+    }
+    EXPECT_EQ(areas, 8);
+    for (int bank = 0; bank < PLCWIRE_FINS_EM_BANK_COUNT; ++bank) {
+        char word[16];
+        std::snprintf(word, sizeof word, "E%X_5", bank);
+        SCOPED_TRACE(word);
+        EXPECT_EQ(parse(cli::Notation::Fins, word).type, PLCWIRE_FINS_EM_BANK(bank));
+        EXPECT_EQ(parse(cli::Notation::Fins, std::string(word) + ".15").type,
+                  PLCWIRE_FINS_EM_BANK_BIT(bank));
+    }
+}
+
+}  // namespace
