@@ -68,5 +68,99 @@ class PythonPackage(unittest.TestCase):
             self.assertEqual(fins[{"T": "TIM", "C": "CNT", "D": "DM"}.get(name, name)], value)
 
 
+def split_arguments(text):
+    return [a.strip() for a in text.split(",") if a.strip()]
+
+
+class DotNet(unittest.TestCase):
+    SOURCE = os.path.join(ROOT, "bindings", "dotnet", "PlcWire.cs")
+    # C# parameter types that carry each kind of the header's arguments.
+    TYPES = {
+        "int32": {"int"}, "text_in": {"string"}, "text_out": {"StringBuilder", "byte[]"},
+        "words_in": {"ushort[]"}, "words_out": {"ushort[]", "ushort"}, "int32_out": {"int"},
+        "entries": {"PlcDeviceEntry[]"},
+    }
+    RESULTS = {"void": "void", "int32": "int", "uint32": "uint"}
+
+    def test_pinvoke_class_declares_exactly_the_headers_exports(self):
+        with open(self.SOURCE, encoding="utf-8") as f:
+            text = f.read()
+        pattern = (r"\[DllImport\(Library, CallingConvention = CallingConvention\.StdCall, "
+                   r"CharSet = CharSet\.Ansi, ExactSpelling = true\)\]\s*"
+                   r"public static extern (\w+) (\w+)\(([^)]*)\);")
+        declared = {n: (r, split_arguments(a)) for r, n, a in re.findall(pattern, text)}
+        self.assertEqual(text.count("static extern"), len(declared),
+                         "an extern without the StdCall, Ansi, ExactSpelling import")
+        expected = header.exports(HEADER)
+        self.assertEqual(sorted(declared), sorted(n for n, _, _ in expected))
+        for name, result, kinds in expected:
+            with self.subTest(name=name):
+                got_result, arguments = declared[name]
+                self.assertEqual(got_result, self.RESULTS[result])
+                self.assertEqual(len(arguments), len(kinds))
+                for kind, argument in zip(kinds, arguments):
+                    ctype = re.sub(r"^(\[\w+\]\s*)?(out |ref )?", "", argument).rsplit(" ", 1)[0]
+                    self.assertIn(ctype, self.TYPES[kind], argument)
+
+    def test_result_codes_are_the_headers(self):
+        with open(self.SOURCE, encoding="utf-8") as f:
+            text = f.read()
+        codes = {n: int(v, 16) for n, v in
+                 re.findall(r"public const uint (RESULT_\w+) = (0x[0-9A-F]+);", text)}
+        self.assertEqual(codes, header.result_codes(HEADER))
+        for name in codes:
+            self.assertIn('name = "%s"; sentence = "' % name, text)
+
+
+class Vba(unittest.TestCase):
+    SOURCE = os.path.join(ROOT, "bindings", "vba", "plcwire.bas")
+    TYPES = {
+        "int32": "ByVal Long", "text_in": "ByVal String", "text_out": "ByVal String",
+        "words_in": "ByRef Integer", "words_out": "ByRef Integer", "int32_out": "ByRef Long",
+        "entries": "ByRef PlcDeviceEntry",
+    }
+
+    def read(self):
+        with open(self.SOURCE, "rb") as f:
+            data = f.read()
+        self.assertNotIn(b"\n", data.replace(b"\r\n", b""), "the module has lines without CR LF")
+        return data.decode("ascii")
+
+    def declarations(self, block):
+        pattern = (r"Public Declare (PtrSafe )?(Function|Sub) (\w+) Lib \"plcwire\.dll\" "
+                   r"\(([^)]*)\)( As Long)?")
+        return {n: (ptrsafe, kind, split_arguments(args), ret)
+                for ptrsafe, kind, n, args, ret in re.findall(pattern, block)}
+
+    def test_declare_lines_are_the_headers_exports_for_both_office_widths(self):
+        text = self.read()
+        vba7, rest = text.split("#If VBA7 Then", 1)[1].split("#Else", 1)
+        older = rest.split("#End If", 1)[0]
+        expected = header.exports(HEADER)
+        for block, ptrsafe in ((vba7, "PtrSafe "), (older, "")):
+            declared = self.declarations(block)
+            self.assertEqual(block.count("Declare"), len(declared))
+            self.assertEqual(sorted(declared), sorted(n for n, _, _ in expected))
+            for name, result, kinds in expected:
+                with self.subTest(name=name, ptrsafe=ptrsafe):
+                    safe, kind, arguments, returns = declared[name]
+                    self.assertEqual(safe, ptrsafe)
+                    self.assertEqual((kind, returns),
+                                     ("Sub", "") if result == "void" else ("Function", " As Long"))
+                    self.assertEqual([re.sub(r" \w+ As ", " ", a) for a in arguments],
+                                     [self.TYPES[k] for k in kinds])
+
+    def test_result_constants_and_names_are_the_headers(self):
+        text = self.read()
+        constants = {}
+        for name, value in re.findall(r"Public Const (RESULT_\w+) As Long = &H([0-9A-F]+)&?", text):
+            constants[name] = int(value, 16)
+        self.assertEqual(constants, header.result_codes(HEADER))
+        for name in constants:
+            self.assertIn('Case %s: ResultName = "%s"' % (name, name), text)
+        self.assertIn("Public Type PlcDeviceEntry\r\n    DeviceType As Long\r\n    Address As Long"
+                      "\r\n    BitNumber As Long\r\nEnd Type", text)
+
+
 if __name__ == "__main__":
     unittest.main()
