@@ -1,7 +1,8 @@
 /* Writes D100..D102 of a controller speaking MC 3E binary frames over UDP, reads them
  * back and prints them.
  *
- *   cc -I include tools/examples/write_read.c -L build -lplcwire -Wl,-rpath,build -o write_read
+ *   cc -I include tools/examples/write_read.c -L build/native -lplcwire \
+ *       -Wl,-rpath,"$PWD/build/native" -o write_read
  *   ./write_read 127.0.0.1 5000
  */
 #include <stdio.h>

@@ -2,7 +2,7 @@
 """Writes D100..D102 of a controller speaking MC 3E binary frames over UDP, reads them
 back and prints them, through libplcwire with ctypes.
 
-    PLCWIRE_LIBRARY=build/libplcwire.so python3 tools/examples/write_read.py 127.0.0.1 5000
+    PLCWIRE_LIBRARY=build/native/libplcwire.so python3 tools/examples/write_read.py 127.0.0.1 5000
 """
 import ctypes
 import os
