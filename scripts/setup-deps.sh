@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing plcwire needs, when it is missing.
-#   setup-deps.sh native    compiler, CMake, Ninja, GoogleTest, Google Benchmark
-#   setup-deps.sh windows   the above plus the mingw-w64 i686 and x86-64 cross compilers,
-#                           32-bit and 64-bit Wine, Mono's C# compiler and runtime, zip and
-#                           pip (for the wrappers' tests)
+#   setup-deps.sh native    compiler, CMake, Ninja, GoogleTest, Google Benchmark, pkg-config,
+#                           Python's venv and Mono's C# compiler and runtime (the wrappers'
+#                           and consumers' tests)
+#   setup-deps.sh windows   the above plus the mingw-w64 i686 and x86-64 cross compilers
+#                           and 32-bit and 64-bit Wine
 set -euo pipefail
 
 want=(g++ cmake ninja-build python3 libgtest-dev googletest libbenchmark-dev pkg-config
-      python3-setuptools python3-pip mono-mcs mono-runtime)
+      python3-venv mono-mcs mono-runtime)
 if [ "${1:-native}" = windows ]; then
-  want+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 zip unzip)
+  want+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
 fi
 
 missing=()

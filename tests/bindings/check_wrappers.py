@@ -162,5 +162,22 @@ class Vba(unittest.TestCase):
                       "\r\n    BitNumber As Long\r\nEnd Type", text)
 
 
+class VersionTexts(unittest.TestCase):
+    def test_packages_and_man_pages_state_the_headers_version(self):
+        with open(HEADER, encoding="utf-8") as f:
+            version = re.search(r'#define PLCWIRE_VERSION_STRING "([^"]+)"', f.read()).group(1)
+        texts = {
+            "python/pyproject.toml": r'^version = "([^"]+)"',
+            "python/plcwire/__init__.py": r'^__version__ = "([^"]+)"',
+            "docs/man/plcwire.1": r'"plcwire ([0-9.]+)"',
+            "docs/man/plcwire-sim.1": r'"plcwire ([0-9.]+)"',
+            "docs/man/plcwire.3": r'"plcwire ([0-9.]+)"',
+            "CHANGES.md": r"^## ([0-9]+\.[0-9]+\.[0-9]+)$",
+        }
+        for path, pattern in texts.items():
+            with self.subTest(path=path), open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                self.assertEqual(re.search(pattern, f.read(), flags=re.M).group(1), version)
+
+
 if __name__ == "__main__":
     unittest.main()
