@@ -7,7 +7,7 @@
 #   x86/  plcwire.dll (32-bit, stdcall), libplcwire.dll.a (import library for the header's
 #         decorated stdcall names), plcwire.def
 #   x64/  plcwire.dll (64-bit), libplcwire.dll.a, plcwire.def (undecorated)
-#   include/  plcwire.h, plcwire_devices.h
+#   include/  plcwire.h and the headers beside it (result codes, device types)
 #   bindings/ the C#, VBA and LabVIEW wrappers; python/ the Python package
 #   docs/, README.md, CHANGES.md, LICENSE
 # Both DLLs are Release builds, stripped; the script fails when a DLL has a debug section,
@@ -70,7 +70,7 @@ build_width i686 x86
 build_width x86_64 x64
 
 mkdir -p "$dest/include" "$dest/bindings" "$dest/docs"
-cp include/plcwire.h include/plcwire_devices.h "$dest/include/"
+cp include/*.h "$dest/include/"
 cp -r bindings/. "$dest/bindings/"
 cp -r python "$dest/python"
 find "$dest/python" \( -name __pycache__ -o -name build -o -name '*.egg-info' \) -prune \

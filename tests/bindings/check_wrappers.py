@@ -46,7 +46,9 @@ class PythonPackage(unittest.TestCase):
 
         self.assertEqual({name: value for value, (name, _) in errors.RESULTS.items()},
                          header.result_codes(HEADER))
+        sentences = header.result_sentences(HEADER)
         for value, (name, sentence) in errors.RESULTS.items():
+            self.assertEqual(sentence, sentences.get(name, sentence), name)
             self.assertTrue(sentence, name)
 
     def test_device_tables_are_the_devices_header(self):
@@ -108,8 +110,9 @@ class DotNet(unittest.TestCase):
         codes = {n: int(v, 16) for n, v in
                  re.findall(r"public const uint (RESULT_\w+) = (0x[0-9A-F]+);", text)}
         self.assertEqual(codes, header.result_codes(HEADER))
+        sentences = header.result_sentences(HEADER)
         for name in codes:
-            self.assertIn('name = "%s"; sentence = "' % name, text)
+            self.assertIn('name = "%s"; sentence = "%s"' % (name, sentences.get(name, "")), text)
 
 
 class Vba(unittest.TestCase):

@@ -71,3 +71,14 @@ def defines(header, prefix):
     text = _source(header)
     pattern = r"^\s*#\s*define\s+(%s\w*)\s+(0x[0-9A-Fa-f]+|\d+)[uU]?\s*$" % prefix
     return {n: int(v, 0) for n, v in re.findall(pattern, text, flags=re.M)}
+
+
+def result_sentences(header):
+    """{name: sentence} of the PLCWIRE_RESULT_CODE(name, "sentence") rows, where the header
+    has them (adjacent string literals joined)."""
+    text = _source(header)
+    sentences = {}
+    for name, literals in re.findall(r"PLCWIRE_RESULT_CODE\(\s*(RESULT_\w+)\s*,((?:\s*\"[^\"]*\")+)\s*\)",
+                                     text):
+        sentences[name] = "".join(re.findall(r'"([^"]*)"', literals))
+    return sentences

@@ -49,7 +49,7 @@ libdir=$(sed -n 's|^libdir=${prefix}/||p' "$prefix"/lib*/pkgconfig/plcwire.pc 2>
 
 installed_files() {
     local f missing=0
-    for f in include/plcwire.h include/plcwire_devices.h bin/plcwire bin/plcwire-sim \
+    for f in include/plcwire.h include/plcwire_result_codes.h include/plcwire_devices.h bin/plcwire bin/plcwire-sim \
         "$libdir/libplcwire.so.0.1.0" "$libdir/cmake/plcwire/plcwireConfig.cmake" \
         "$libdir/cmake/plcwire/plcwireConfigVersion.cmake" \
         "$libdir/cmake/plcwire/plcwireTargets.cmake" "$libdir/pkgconfig/plcwire.pc" \
