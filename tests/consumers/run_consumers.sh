@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # plcwire as its users consume it: installed with `cmake --install`, then used by a CMake
-# find_package consumer, a pkg-config consumer and an add_subdirectory consumer, each of
-# which reads two words from plcwire-sim; the installed programs run from the prefix; the
-# Debian package holds the same files; and the project configures without GoogleTest.
+# find_package consumer, a pkg-config consumer, an add_subdirectory consumer and a
+# FetchContent consumer, each of which reads two words from plcwire-sim; the installed
+# programs run from the prefix; the Debian package holds the same files; and the project
+# configures without GoogleTest.
 #
 #   run_consumers.sh SOURCE_DIR BUILD_DIR
 #
@@ -120,6 +121,14 @@ subdirectory_consumer() {
         reads "$work/sub/read_words"
 }
 check "add_subdirectory consumer reads from plcwire-sim" subdirectory_consumer
+
+fetchcontent_consumer() {
+    cmake -S "$src/tests/consumers/fetchcontent" -B "$work/fetch" -G Ninja \
+        -DPLCWIRE_SOURCE_DIR="$src" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$work/fetch" -j "${PLCWIRE_JOBS:-4}" --target read_words &&
+        reads "$work/fetch/read_words"
+}
+check "FetchContent consumer reads from plcwire-sim" fetchcontent_consumer
 
 without_googletest() {
     cmake -S "$src" -B "$work/nogtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON &&
