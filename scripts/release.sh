@@ -39,7 +39,7 @@ build_width() { # ARCH FOLDER
     if [ "$arch" = i686 ]; then
         cp src/core/plcwire.def "$dest/$folder/plcwire.def"
         # The header's stdcall declarations refer to decorated import names.
-        if ! "$arch-w64-mingw32-nm" "$dest/$folder/libplcwire.dll.a" | grep -q ' __imp__PLC_Close@4$'; then
+        if ! "$arch-w64-mingw32-nm" "$dest/$folder/libplcwire.dll.a" | grep ' __imp__PLC_Close@4$' >/dev/null; then
             echo "release: $folder/libplcwire.dll.a lacks the decorated stdcall names" >&2
             return 1
         fi
@@ -47,13 +47,13 @@ build_width() { # ARCH FOLDER
         cp "$build/plcwire64.def" "$dest/$folder/plcwire.def"
     fi
 
-    if "$arch-w64-mingw32-objdump" -h "$dll" | grep -q '\.debug'; then
+    if "$arch-w64-mingw32-objdump" -h "$dll" | grep '\.debug' >/dev/null; then
         echo "release: $folder/plcwire.dll has debug sections" >&2
         return 1
     fi
     OBJDUMP=$arch-w64-mingw32-objdump tests/check_exports.sh windows include/plcwire.h "$dll"
     # The version resource holds its texts in UTF-16.
-    if ! strings -el "$dll" | grep -qx "$version"; then
+    if ! strings -el "$dll" | grep -x "$version" >/dev/null; then
         echo "release: $folder/plcwire.dll carries no VERSIONINFO $version" >&2
         return 1
     fi

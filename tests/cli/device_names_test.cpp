@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -14,15 +13,21 @@
 
 namespace {
 
+// "#define <prefix>NAME <number>" lines of the header, as NAME -> number.
 std::map<std::string, int> macros(const std::string& prefix) {
     std::ifstream in(PLCWIRE_DEVICES_HEADER);
-    std::stringstream text;
-    text << in.rdbuf();
     std::map<std::string, int> found;
-    const std::regex line("#define " + prefix + "([A-Z0-9_]+) ([0-9]+)");
-    const std::string all = text.str();
-    for (std::sregex_iterator it(all.begin(), all.end(), line), end; it != end; ++it) {
-        found[(*it)[1]] = std::stoi((*it)[2]);
+    const std::string start = "#define " + prefix;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, start.size(), start) != 0) continue;
+        std::istringstream words(line.substr(start.size()));
+        std::string name, value;
+        words >> name >> value;
+        if (name.find('(') != std::string::npos || value.empty() ||
+            value.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        found[name] = std::stoi(value);
     }
     return found;
 }

@@ -62,7 +62,7 @@ installed_files() {
         { echo "libplcwire.so is not a link to libplcwire.so.0"; missing=1; }
     [ "$(readlink "$prefix/$libdir/libplcwire.so.0")" = libplcwire.so.0.1.0 ] ||
         { echo "libplcwire.so.0 is not a link to libplcwire.so.0.1.0"; missing=1; }
-    objdump -p "$prefix/$libdir/libplcwire.so.0.1.0" | grep -q 'SONAME *libplcwire.so.0' ||
+    objdump -p "$prefix/$libdir/libplcwire.so.0.1.0" | grep 'SONAME *libplcwire.so.0' ||
         { echo "no SONAME libplcwire.so.0"; missing=1; }
     return $missing
 }
@@ -87,11 +87,11 @@ reads() { # PROGRAM: prints the two words the simulator holds
 }
 
 installed_programs() {
-    "$prefix/bin/plcwire" --version | grep -qx 'plcwire 0.1.0' || return 1
-    "$prefix/bin/plcwire-sim" --version | grep -qx 'plcwire-sim 0.1.0' || return 1
+    "$prefix/bin/plcwire" --version | grep -x 'plcwire 0.1.0' || return 1
+    "$prefix/bin/plcwire-sim" --version | grep -x 'plcwire-sim 0.1.0' || return 1
     # The installed CLI finds the installed library through its run path.
     env -u LD_LIBRARY_PATH "$prefix/bin/plcwire" --json --ip 127.0.0.1 --port "$port" \
-        read D100 2 | grep -q '"value":22'
+        read D100 2 | grep '"value":22'
 }
 check "installed plcwire and plcwire-sim run from the prefix" installed_programs
 
@@ -146,7 +146,7 @@ debian_package() {
         /libplcwire.so.0.1.0 /plcwire.pc /plcwireConfig.cmake ./usr/share/man/man3/plcwire.3; do
         grep -q -- "$f" "$work/deb.list" || { echo "the package lacks $f"; return 1; }
     done
-    dpkg-deb -f "$deb" Version | grep -qx 0.1.0
+    dpkg-deb -f "$deb" Version | grep -x 0.1.0
 }
 check "cpack builds a Debian package of the install" debian_package
 
