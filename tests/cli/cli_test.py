@@ -465,6 +465,17 @@ class Failures(unittest.TestCase):
                 self.assertIn("RESULT_NO_DRIVER (0x01000000)", err)
 
 
+class EveryOptionOfTheHelp(unittest.TestCase):
+    def test_each_option_of_the_help_is_known_even_as_the_last_word(self):
+        code, out, err = run("--help")
+        options = sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z0-9-]*", out)))
+        self.assertGreater(len(options), 40)
+        for option in options:
+            with self.subTest(option=option):
+                code, out, err = run(option)
+                self.assertNotIn("unknown option", err)
+
+
 class VersionAndJson(unittest.TestCase):
     def test_both_programs_print_their_version(self):
         self.assertEqual(run("--version"), (0, "plcwire 0.1.0\n", ""))
