@@ -5,8 +5,8 @@
 #
 # gives OUT_DIR/plcwire-VERSION-windows.zip with
 #   x86/  plcwire.dll (32-bit, stdcall), libplcwire.dll.a (import library for the header's
-#         decorated stdcall names), plcwire.def
-#   x64/  plcwire.dll (64-bit), libplcwire.dll.a, plcwire.def (undecorated)
+#         decorated stdcall names), plcwire.def, plcwire.exe (the command-line host)
+#   x64/  plcwire.dll (64-bit), libplcwire.dll.a, plcwire.def (undecorated), plcwire.exe
 #   include/  plcwire.h and the headers beside it (result codes, device types)
 #   bindings/ the C#, VBA and LabVIEW wrappers; python/ the Python package
 #   docs/, README.md, CHANGES.md, LICENSE
@@ -30,11 +30,12 @@ build_width() { # ARCH FOLDER
     local arch=$1 folder=$2 build=build/release-$2 dll
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLCWIRE_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
-    cmake --build "$build" -j "$jobs" --target plcwire
+    cmake --build "$build" -j "$jobs" --target plcwire plcwire-cli
     mkdir -p "$dest/$folder"
     dll=$dest/$folder/plcwire.dll
     cp "$build/plcwire.dll" "$dll"
-    "$arch-w64-mingw32-strip" --strip-all "$dll"
+    cp "$build/plcwire.exe" "$dest/$folder/plcwire.exe"
+    "$arch-w64-mingw32-strip" --strip-all "$dll" "$dest/$folder/plcwire.exe"
     cp "$build/libplcwire.dll.a" "$dest/$folder/"
     if [ "$arch" = i686 ]; then
         cp src/core/plcwire.def "$dest/$folder/plcwire.def"

@@ -19,7 +19,7 @@
 #   5. win_exports_test.exe loads the DLL beside it and checks every export
 #   6. win_platform_test.exe, with a COM port bound to a native echoing pseudo-terminal
 #   7. win_c_host.exe, a C host built from the shipped header and the import library,
-#      reads and writes the native simulator
+#      reads and writes the native simulator, and so does plcwire.exe
 #   8. integration_tests.exe against the native simulator (tests/run_with_sim.sh), with
 #      COM20..COM29 of the prefix wired to $PLCWIRE_WINE_COM_DIR/com<n> for native peers
 # Exits nonzero when any step fails; the last line counts passed and failed steps.
@@ -101,7 +101,7 @@ step "tools" install_tools || true
 # ---- 2. build ----
 integration=no
 compgen -G "tests/integration/*.cpp" >/dev/null && integration=yes
-targets=(plcwire win_exports_test win_platform_test win_c_host)
+targets=(plcwire plcwire-cli win_exports_test win_platform_test win_c_host)
 [ $integration = yes ] && targets+=(integration_tests)
 
 cross_build() {
@@ -210,6 +210,28 @@ c_host_test() {
     [ $status -eq 0 ] && [ "$(cat "$WINEPREFIX.c_host.out")" = "$(printf 'D100 = 1234\nD101 = 5678\nD102 = 9012')" ]
 }
 step "win_c_host.exe against the native simulator" c_host_test
+
+# plcwire.exe, the command-line host for Windows, writes and reads the native simulator.
+cli_test() {
+    local ready port out sim_pid status=0
+    [ -x "$sim" ] || return 1
+    cp "$build/plcwire.exe" "$tests/" || return 1
+    coproc CLISIM { exec "$sim" --family mc --frame 3e --code binary --udp --port 0; }
+    sim_pid=$CLISIM_PID
+    IFS= read -r -t 30 ready <&"${CLISIM[0]}" || { kill "$sim_pid"; return 1; }
+    port=${ready#ready port=}
+    out=$(run_wine ./plcwire.exe --version | tr -d '\r')
+    echo "$out"
+    [ "$out" = "plcwire $(sed -n 's/^project(plcwire VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] || status=1
+    run_wine ./plcwire.exe --ip 127.0.0.1 --port "$port" write D100 7 65535 || status=1
+    out=$(run_wine ./plcwire.exe --ip 127.0.0.1 --port "$port" --json read D100 2 | tr -d '\r')
+    echo "$out"
+    case $out in *'"value":7}'*'"value":65535}'*) ;; *) status=1 ;; esac
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+    return $status
+}
+step "plcwire.exe against the native simulator" cli_test
 
 # ---- 8. integration ----
 # COM20 to COM29 of the prefix point into PLCWIRE_WINE_COM_DIR: a native peer that makes a

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli.h"
+#include "host.h"
 
 namespace cli {
 
@@ -156,8 +157,8 @@ bool valuesToWords(const Options& o, Notation n, const std::vector<std::string>&
         }
         const std::string& text = args[0];
         if (static_cast<int>(text.size()) > o.stringLength) {
-            error = format("'%s' has %zu characters, more than --string %d", text.c_str(),
-                           text.size(), o.stringLength);
+            error = format("'%s' has %d characters, more than --string %d", text.c_str(),
+                           static_cast<int>(text.size()), o.stringLength);
             return false;
         }
         words.assign(static_cast<std::size_t>((o.stringLength + 1) / 2), 0);
@@ -674,8 +675,7 @@ std::string clockText() {
     int ms = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000);
-    std::tm local{};
-    localtime_r(&t, &local);
+    std::tm local = hostLocalTime(t);
     return format("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, ms);
 }
 
@@ -790,7 +790,9 @@ int cmdAdapters(const Options& o) {
         printLine("{\"ok\":true,\"command\":\"adapters\",\"adapters\":[%s]}", list.c_str());
     } else {
         if (names.empty()) printLine("no network adapters");
-        for (std::size_t i = 0; i < names.size(); ++i) printLine("%zu  %s", i, names[i].c_str());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            printLine("%d  %s", static_cast<int>(i), names[i].c_str());
+        }
     }
     return kExitOk;
 }

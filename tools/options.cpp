@@ -1,17 +1,11 @@
 // Command-line options: each connection option is one settings export of the channel.
-#include <arpa/inet.h>
-#include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 
 #include "cli.h"
+#include "host.h"
 
 namespace cli {
 
@@ -477,20 +471,6 @@ std::string failureLine(int channel, const std::string& what, std::uint32_t code
 
 namespace {
 
-// True when this host can send from the IPv4 address: a socket binds to it.
-bool isLocalAddress(const std::string& text) {
-    in_addr address{};
-    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return true;  // nothing to tell: no warning
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr = address;
-    bool bound = bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-    close(s);
-    return bound;
-}
-
 bool isAdapterName(const std::string& name) {
     int count = getAdapterNumber();
     if (count <= 0) return false;
@@ -500,17 +480,6 @@ bool isAdapterName(const std::string& name) {
     return list.find("\n" + name + "\n") != std::string::npos;
 }
 
-// The folder of the loaded libplcwire, where the library writes its frame logs.
-std::string libraryFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&PLC_Open), &info) == 0 || info.dli_fname == nullptr) {
-        return ".";
-    }
-    std::string path = info.dli_fname;
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 }  // namespace
 
 void warnAboutOptions(int channel, bool bindGiven, bool logGiven) {
@@ -518,9 +487,9 @@ void warnAboutOptions(int channel, bool bindGiven, bool logGiven) {
         char bind[133] = {0};
         getBindAdapter(channel, bind);
         std::string value = bind;
-        in_addr ignored{};
-        bool dotted = inet_pton(AF_INET, value.c_str(), &ignored) == 1;
-        if (!value.empty() && (dotted ? !isLocalAddress(value) : !isAdapterName(value))) {
+        bool dotted = false;
+        bool local = hostIsLocalAddress(value, dotted);
+        if (!value.empty() && (dotted ? !local : !isAdapterName(value))) {
             printError(
                 "warning: --bind %s is not %s of this host; the library sends from the "
                 "address the system chooses (plcwire adapters lists the adapters)",
@@ -528,18 +497,17 @@ void warnAboutOptions(int channel, bool bindGiven, bool logGiven) {
         }
     }
     if (logGiven) {
-        std::string folder = libraryFolder();
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
+        std::string folder = hostLibraryFolder();
+        std::tm local = hostLocalTime(std::time(nullptr));
         std::string file =
-            format("%s/CN%d_%04d%02d%02d_%02d.log", folder.c_str(), channel, local.tm_year + 1900,
-                   local.tm_mon + 1, local.tm_mday, local.tm_hour);
-        if (access(folder.c_str(), W_OK) != 0) {
+            format("%s%cCN%d_%04d%02d%02d_%02d.log", folder.c_str(), kHostPathSeparator, channel,
+                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour);
+        std::string why;
+        if (!hostFolderWritable(folder, why)) {
             printError(
-                "warning: --log: the frame log goes to %s, but the folder of libplcwire "
+                "warning: --log: the frame log goes to %s, but the folder of the library "
                 "cannot be written (%s): no frames will be logged",
-                file.c_str(), std::strerror(errno));
+                file.c_str(), why.c_str());
         } else {
             printError("logging frames to %s", file.c_str());
         }
