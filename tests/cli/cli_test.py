@@ -643,7 +643,7 @@ class OptionWarnings(unittest.TestCase):
             p = subprocess.run([*prefix, PLCWIRE, *base], capture_output=True, text=True,
                                env=env, timeout=30)
             self.assertRegex(p.stderr, r"warning: --log: the frame log goes to %s/CN0_\d{8}_\d\d"
-                             r"\.log, but the folder of libplcwire cannot be written" % folder)
+                             r"\.log, but the folder of the library cannot be written" % folder)
             os.chmod(folder, 0o755)
             p = subprocess.run([PLCWIRE, *base], capture_output=True, text=True, env=env,
                                timeout=30)
