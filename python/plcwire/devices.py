@@ -3,7 +3,8 @@
 MC (vendor 0): D100, M0, X1F (hexadecimal where the family numbers so), ZR12345, and D100.F
 for bit F of a word. FINS (vendor 1): word areas D100/DM100, CIO10, W3, H5, A20, T5/TIM5,
 C5/CNT5, EM100, E0_100 .. E18_100; a ".N" suffix names bit N in the bit-area twin:
-CIO10.03. FA-M3 (vendor 3) and KV (vendor 2): mnemonic and number (D100, DM100, MR5).
+CIO10.03. FA-M3 (vendor 3): name and decimal number (D100, Y201), D100.3 for a bit of a
+word. KV (vendor 2): mnemonic and number (DM100, MR5).
 Every family also takes a tuple (type, address) or (type, address, bit).
 """
 
@@ -114,9 +115,15 @@ def parse(vendor, device):
             return Device(word_type, address)
         if vendor == VENDOR_YOKOGAWA:
             name = _longest(FA3, word)
-            if name is None or has_bit:
+            if name is None:
                 raise ValueError
-            return Device(FA3.index(name), _number(word[len(name):], 10))
+            type_, address = FA3.index(name), _number(word[len(name):], 10)
+            if not has_bit:
+                return Device(type_, address)
+            bit = _number(bit_text, 10)
+            if type_ < 8 or bit > 15:
+                raise ValueError("the bit of a word device is 0..15, as D100.3")
+            return Device(type_, address, bit, True)
         if vendor == VENDOR_KEYENCE:
             name = _longest(KV, word)
             if name is None or has_bit:

@@ -1,6 +1,7 @@
 // The device-type constants of plcwire_devices.h name the same types as the command-line
-// tool's name tables: every MC and FINS macro is read from the header file itself, so a
-// constant added there is checked without touching this test.
+// tool's name tables: every MC, FINS and FA-M3 macro is read from the header file itself,
+// so a constant added there is checked without touching this test. (KV has no names in
+// the tool yet.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +47,16 @@ TEST(DeviceConstants, EveryMcConstantIsTheToolsTypeOfThatName) {
         SCOPED_TRACE(name);
         EXPECT_EQ(parse(cli::Notation::Mc, name + "10").type, type);
         EXPECT_EQ(cli::deviceName(cli::Notation::Mc, type, 0x10).substr(0, name.size()), name);
+    }
+}
+
+TEST(DeviceConstants, EveryFa3ConstantIsTheToolsTypeOfThatName) {
+    const auto fa3 = macros("PLCWIRE_FA3_");
+    ASSERT_EQ(fa3.size(), 21u);
+    for (const auto& [name, type] : fa3) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(parse(cli::Notation::Fa3, name + "10").type, type);
+        EXPECT_EQ(cli::isBitType(cli::Notation::Fa3, type), type <= 7);
     }
 }
 
