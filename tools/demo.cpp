@@ -247,9 +247,8 @@ private:
             answer.pop_back();
         }
         ++steps_;
-        printLine(
-            "  %-38s %-36s %s", (command == "CR" ? "link start at open" : "link end at close"),
-            format("%s -> %s", command.c_str(), answer.c_str()).c_str(), right ? "ok" : "WRONG");
+        report(command == "CR" ? "link start at open" : "link end at close",
+               format("%s -> %s", command.c_str(), answer.c_str()), RESULT_OK, right);
         if (!right) ++failures_;
     }
 

@@ -1,7 +1,6 @@
 // The device-type constants of plcwire_devices.h name the same types as the command-line
-// tool's name tables: every MC, FINS and FA-M3 macro is read from the header file itself,
-// so a constant added there is checked without touching this test. (KV has no names in
-// the tool yet.)
+// tool's name tables: every MC, FINS, FA-M3 and KV macro is read from the header file
+// itself, so a constant added there is checked without touching this test.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,6 +56,19 @@ TEST(DeviceConstants, EveryFa3ConstantIsTheToolsTypeOfThatName) {
         SCOPED_TRACE(name);
         EXPECT_EQ(parse(cli::Notation::Fa3, name + "10").type, type);
         EXPECT_EQ(cli::isBitType(cli::Notation::Fa3, type), type <= 7);
+    }
+}
+
+TEST(DeviceConstants, EveryKvConstantIsTheToolsTypeOfThatMnemonic) {
+    const auto kv = macros("PLCWIRE_KV_");
+    ASSERT_EQ(kv.size(), 28u);
+    for (const auto& [name, type] : kv) {
+        SCOPED_TRACE(name);
+        // CTH and CTC have three types each; the mnemonic names the first, the contact.
+        const std::size_t underscore = name.find('_');
+        const std::string mnemonic = name.substr(0, underscore);
+        if (underscore != std::string::npos && name.substr(underscore) != "_CONTACT") continue;
+        EXPECT_EQ(parse(cli::Notation::Kv, mnemonic + "10").type, type);
     }
 }
 
