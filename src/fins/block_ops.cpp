@@ -1,11 +1,10 @@
 // Block read and block write of bit or word devices, split into requests of at most the
-// per-request limit.
+// link's per-request limit.
 #include <algorithm>
 
 #include "fins/areas.h"
-#include "fins/ethernet.h"
 #include "fins/frame.h"
-#include "fins/limits.h"
+#include "fins/operations.h"
 
 namespace {
 
@@ -14,38 +13,39 @@ std::uint32_t nextAddress(const FinsArea& area, std::uint32_t address, std::int3
     return address + static_cast<std::uint32_t>(area.isBit ? points / kFinsBitsPerWord : points);
 }
 
-// Bytes that `points` points take in a request or an answer: one a bit, two a word.
+// FINS bytes that `points` points take in a request or an answer: one a bit, two a word.
 int pointBytes(const FinsArea& area, std::int32_t points) {
     return area.isBit ? points : 2 * points;
 }
 
 // The points of a write request: a bit as one byte 0 or 1, a word as two bytes.
-void putPoints(const FinsArea& area, const std::uint16_t* values, std::int32_t n,
-               std::uint8_t* data) {
+void putPoints(const FinsCoding& coding, const FinsArea& area, const std::uint16_t* values,
+               std::int32_t n, FrameWriter& w) {
     for (std::int32_t i = 0; i < n; ++i) {
         if (area.isBit) {
-            data[i] = values[i] != 0 ? 1 : 0;
+            coding.put(w, values[i] != 0 ? 1 : 0, 1);
         } else {
-            finsPut16(data + 2 * i, values[i]);
+            coding.put(w, values[i], 2);
         }
     }
 }
 
-// The points of a read answer: any nonzero bit byte reads as 1.
-void takePoints(const FinsArea& area, const std::uint8_t* data, std::int32_t n,
-                std::uint16_t* values) {
+// The points of a read answer.
+void takePoints(const FinsCoding& coding, const FinsArea& area, const std::uint8_t* data,
+                std::int32_t n, std::uint16_t* values) {
     for (std::int32_t i = 0; i < n; ++i) {
-        values[i] =
-            area.isBit ? static_cast<std::uint16_t>(data[i] != 0 ? 1 : 0) : finsGet16(data + 2 * i);
+        values[i] = area.isBit
+                        ? static_cast<std::uint16_t>(coding.bitSet(data + i * coding.unit) ? 1 : 0)
+                        : static_cast<std::uint16_t>(coding.get(data + 2 * i * coding.unit, 2));
     }
 }
 
 // `count` points of `type` from `address` on, in requests of at most the direction's limit.
 // A read passes `readInto` and takes the points of each answer; a write passes `writeFrom`
 // and sends them after each request's parameters.
-ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
-                         std::uint16_t* readInto, const std::uint16_t* writeFrom,
-                         std::int32_t* done) {
+ResultCode transferBlock(const FinsLink& link, int ch, std::int32_t type, std::int32_t address,
+                         std::int32_t count, std::uint16_t* readInto,
+                         const std::uint16_t* writeFrom, std::int32_t* done) {
     if (done != nullptr) *done = 0;
     if ((readInto == nullptr && writeFrom == nullptr) || address < 0 || count < 1) {
         return RESULT_BAD_ARGUMENT;
@@ -54,29 +54,27 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::i
     if (!area.valid) return RESULT_BAD_DEVICE;
 
     const bool reading = readInto != nullptr;
-    const int header = finsBeginFrame(ch, reading ? FINS_MEMORY_AREA_READ : FINS_MEMORY_AREA_WRITE);
-    std::uint8_t* params = g_state[ch].sendBuffer + header;
-    const FinsLimits& limits = kFinsEthernetLimits;
+    const FinsCoding& coding = *link.coding;
+    const int header = link.begin(ch, reading ? FINS_MEMORY_AREA_READ : FINS_MEMORY_AREA_WRITE);
+    const FinsLimits& limits = *link.limits;
     const std::int32_t limit = reading ? (area.isBit ? limits.readBits : limits.readWords)
                                        : (area.isBit ? limits.writeBits : limits.writeWords);
     auto next = static_cast<std::uint32_t>(address);
     std::int32_t moved = 0;
     while (moved < count) {
         const std::int32_t n = std::min(count - moved, limit);
-        std::uint8_t* data =
-            params + finsPutBlockParams(params, area.code, finsAddressField(area, next), 0,
-                                        static_cast<std::uint16_t>(n));
-        if (!reading) putPoints(area, writeFrom + moved, n, data);
-        const int sent = reading ? 0 : pointBytes(area, n);
-        const int expected = reading ? pointBytes(area, n) : 0;
+        FrameWriter w = finsFrameWriter(ch, header);
+        finsPutBlockParams(w, coding, area.code, finsAddressField(area, next), 0,
+                           static_cast<std::uint16_t>(n));
+        if (!reading) putPoints(coding, area, writeFrom + moved, n, w);
+        const int expected = reading ? pointBytes(area, n) * coding.unit : 0;
         Answer answer{};
-        const ResultCode rc = finsRequest(ch, header + kFinsBlockParamSize + sent,
-                                          header + kFinsEndCodeSize + expected,
-                                          header + kFinsEndCodeSize, expected, answer);
+        const ResultCode rc = link.request(ch, w, expected, answer);
         if (rc != RESULT_OK) return rc;
 
         if (reading) {
-            takePoints(area, g_state[ch].receiveBuffer + answer.dataOffset, n, readInto + moved);
+            takePoints(coding, area, g_state[ch].receiveBuffer + answer.dataOffset, n,
+                       readInto + moved);
         }
         next = nextAddress(area, next, n);
         moved += n;
@@ -87,12 +85,12 @@ ResultCode transferBlock(int ch, std::int32_t type, std::int32_t address, std::i
 
 }  // namespace
 
-ResultCode finsReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
-                               std::uint16_t* values, std::int32_t* done) {
-    return transferBlock(ch, type, address, count, values, nullptr, done);
+ResultCode finsReadBlock(const FinsLink& link, int ch, std::int32_t type, std::int32_t address,
+                         std::int32_t count, std::uint16_t* values, std::int32_t* done) {
+    return transferBlock(link, ch, type, address, count, values, nullptr, done);
 }
 
-ResultCode finsWriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
-                                const std::uint16_t* values, std::int32_t* done) {
-    return transferBlock(ch, type, address, count, nullptr, values, done);
+ResultCode finsWriteBlock(const FinsLink& link, int ch, std::int32_t type, std::int32_t address,
+                          std::int32_t count, const std::uint16_t* values, std::int32_t* done) {
+    return transferBlock(link, ch, type, address, count, nullptr, values, done);
 }

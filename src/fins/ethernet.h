@@ -1,32 +1,25 @@
-// The FINS driver over Ethernet (UDP or TCP): its receive, the request-answer exchange
-// shared by all operations, the seven operations and the steps at open.
+// The FINS driver over Ethernet (UDP or TCP): its two links, its entries (the FINS
+// operations over them) and the steps at open.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "core/channel.h"
+#include "fins/link.h"
 #include "fins/response.h"
 
 // True when the channel speaks FINS/TCP rather than plain FINS over UDP.
 bool finsIsTcp(int ch);
 
-// Clears sendBuffer and writes the header of `command`; returns the header length.
-int finsBeginFrame(int ch, std::uint16_t command);
+// The link of a FINS Ethernet channel: FINS/TCP or FINS over UDP, as IsUDP says.
+const FinsLink& finsEthernetLink(int ch);
 
-// Sends the first `frameLength` bytes of sendBuffer, receives the answer and checks it.
-// RESULT_OK leaves the answer's data position in `answer`, with at least `expectedData`
-// bytes of data.
-ResultCode finsRequest(int ch, int frameLength, int fullLength, int shortLength, int expectedData,
-                       Answer& answer);
-
+// The driver's entries: the FINS operations over the channel's Ethernet link.
 ResultCode finsReadDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                                std::uint16_t* values, std::int32_t* done);
 ResultCode finsWriteDeviceBlock(int ch, std::int32_t type, std::int32_t address, std::int32_t count,
                                 const std::uint16_t* values, std::int32_t* done);
-// Writes one bit of a bit device: `value` 1 sets it, 0 resets it.
-ResultCode finsWriteBit(int ch, std::uint8_t value, std::int32_t type, std::int32_t address,
-                        std::int32_t bit);
 ResultCode finsSetBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);
 ResultCode finsResetBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);
 ResultCode finsReverseBitDevice(int ch, std::int32_t type, std::int32_t address, std::int32_t bit);

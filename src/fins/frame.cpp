@@ -1,16 +1,13 @@
-// Building FINS request frames in binary, multi-byte numbers high byte first.
+// Building FINS request frames: the binary header and FINS/TCP envelope, and the command
+// parameters in a link's coding. Multi-byte numbers go high byte first.
 #include "fins/frame.h"
 
 namespace {
 
-constexpr std::uint8_t kFinsTcpMagic[4] = {'F', 'I', 'N', 'S'};
+constexpr char kFinsTcpMagic[] = "FINS";
 
 std::uint8_t lowByte(std::int32_t v) {
     return static_cast<std::uint8_t>(v & 0xFF);
-}
-
-void putMagic(std::uint8_t* p) {
-    for (int i = 0; i < 4; ++i) p[i] = kFinsTcpMagic[i];
 }
 
 }  // namespace
@@ -33,56 +30,53 @@ std::uint32_t finsGet32(const std::uint8_t* p) {
     return (static_cast<std::uint32_t>(finsGet16(p)) << 16) | finsGet16(p + 2);
 }
 
-int finsBuildHeader(std::uint8_t* buffer, const FinsConfig& fins, bool tcp, std::uint16_t command) {
-    std::uint8_t* p = buffer;
+int finsBuildHeader(FrameWriter& w, const FinsConfig& fins, bool tcp, std::uint16_t command) {
     if (tcp) {
-        putMagic(p);
-        finsPut32(p + kFinsTcpLengthOffset, 0);
-        finsPut32(p + kFinsTcpCommandOffset, FINS_TCP_FRAME);
-        finsPut32(p + kFinsTcpErrorOffset, 0);
-        p += kFinsTcpHeaderSize;
+        w.putText(kFinsTcpMagic);
+        w.putBe32(0);  // length, set per request
+        w.putBe32(FINS_TCP_FRAME);
+        w.putBe32(0);  // error code
     }
-    p[0] = kFinsIcfCommand;
-    p[1] = 0x00;  // reserved
-    p[2] = lowByte(fins.GCT);
-    p[3] = lowByte(fins.DNA);
-    p[4] = lowByte(fins.DA1);
-    p[5] = lowByte(fins.DA2);
-    p[6] = lowByte(fins.SNA);
-    p[7] = lowByte(fins.ActiveSA1);
-    p[8] = lowByte(fins.SA2);
-    p[9] = kFinsSid;
-    finsPut16(p + kFinsHeaderSize, command);
-    return finsHeaderLength(tcp);
+    w.putByte(kFinsIcfCommand);
+    w.putByte(0x00);  // reserved
+    w.putByte(lowByte(fins.GCT));
+    w.putByte(lowByte(fins.DNA));
+    w.putByte(lowByte(fins.DA1));
+    w.putByte(lowByte(fins.DA2));
+    w.putByte(lowByte(fins.SNA));
+    w.putByte(lowByte(fins.ActiveSA1));
+    w.putByte(lowByte(fins.SA2));
+    w.putByte(kFinsSid);
+    w.putBe16(command);
+    return w.pos;
 }
 
-void finsSetTcpLength(std::uint8_t* buffer, int frameLength) {
-    finsPut32(buffer + kFinsTcpLengthOffset,
-              static_cast<std::uint32_t>(frameLength - kFinsTcpLengthExcluded));
+void finsSetTcpLength(std::uint8_t* frame, int frameLength) {
+    FrameWriter w = frameWriter(frame, kFinsTcpLengthOffset + 4, kFinsTcpLengthOffset);
+    w.putBe32(static_cast<std::uint32_t>(frameLength - kFinsTcpLengthExcluded));
 }
 
-int finsPutBlockParams(std::uint8_t* p, std::uint8_t area, std::uint16_t address, std::uint8_t bit,
-                       std::uint16_t points) {
-    p[0] = area;
-    finsPut16(p + 1, address);
-    p[3] = bit;
-    finsPut16(p + 4, points);
-    return kFinsBlockParamSize;
+void finsPutBlockParams(FrameWriter& w, const FinsCoding& coding, std::uint8_t area,
+                        std::uint16_t address, std::uint8_t bit, std::uint16_t points) {
+    coding.put(w, area, 1);
+    coding.put(w, address, 2);
+    coding.put(w, bit, 1);
+    coding.put(w, points, 2);
 }
 
-int finsPutRecordParams(std::uint8_t* p, std::uint8_t area, std::uint16_t address,
-                        std::uint8_t bit) {
-    p[0] = area;
-    finsPut16(p + 1, address);
-    p[3] = bit;
-    return kFinsRecordParamSize;
+void finsPutRecordParams(FrameWriter& w, const FinsCoding& coding, std::uint8_t area,
+                         std::uint16_t address, std::uint8_t bit) {
+    coding.put(w, area, 1);
+    coding.put(w, address, 2);
+    coding.put(w, bit, 1);
 }
 
-int finsBuildNodeRequest(std::uint8_t* buffer) {
-    putMagic(buffer);
-    finsSetTcpLength(buffer, kFinsNodeRequestSize);
-    finsPut32(buffer + kFinsTcpCommandOffset, FINS_TCP_NODE_REQUEST);
-    finsPut32(buffer + kFinsTcpErrorOffset, 0);
-    finsPut32(buffer + kFinsNodeClientOffset, 0);
-    return kFinsNodeRequestSize;
+int finsBuildNodeRequest(FrameWriter& w) {
+    const int start = w.pos;
+    w.putText(kFinsTcpMagic);
+    w.putBe32(kFinsNodeRequestSize - kFinsTcpLengthExcluded);
+    w.putBe32(FINS_TCP_NODE_REQUEST);
+    w.putBe32(0);  // error code
+    w.putBe32(0);  // client node: the controller chooses
+    return w.pos - start;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/channel.h"
+#include "core/writer.h"
+#include "fins/link.h"
 
 // Command codes (main and sub request code as one 16-bit number).
 constexpr std::uint16_t FINS_MEMORY_AREA_READ = 0x0101;
@@ -44,27 +46,29 @@ constexpr int finsHeaderLength(bool tcp) {
     return (tcp ? kFinsTcpHeaderSize : 0) + kFinsHeaderSize + kFinsCommandSize;
 }
 
+// Big-endian numbers at a pointer, for reading answers (and for tests building them).
 void finsPut16(std::uint8_t* p, std::uint16_t v);
 void finsPut32(std::uint8_t* p, std::uint32_t v);
 std::uint16_t finsGet16(const std::uint8_t* p);
 std::uint32_t finsGet32(const std::uint8_t* p);
 
-// Writes the FINS/TCP header (TCP only, length left 0), the FINS header from the settings
-// and the command code from buffer[0]. Returns the header length.
-int finsBuildHeader(std::uint8_t* buffer, const FinsConfig& fins, bool tcp, std::uint16_t command);
+// Writes the FINS/TCP header (TCP only, length left 0), the binary FINS header from the
+// settings and the command code. Returns the position after them: the header length when
+// the writer started at the frame's first byte.
+int finsBuildHeader(FrameWriter& w, const FinsConfig& fins, bool tcp, std::uint16_t command);
 
-// Fills the FINS/TCP length field of a frame of `frameLength` bytes.
-void finsSetTcpLength(std::uint8_t* buffer, int frameLength);
+// Fills the FINS/TCP length field of a frame of `frameLength` bytes starting at `frame`.
+void finsSetTcpLength(std::uint8_t* frame, int frameLength);
 
-// Writes the parameters of a block read or write: area code, address field, bit number and
-// number of points. Returns the bytes written.
-int finsPutBlockParams(std::uint8_t* p, std::uint8_t area, std::uint16_t address, std::uint8_t bit,
-                       std::uint16_t points);
+// Writes the parameters of a block read or write in the link's coding: area code, address
+// field, bit number and number of points.
+void finsPutBlockParams(FrameWriter& w, const FinsCoding& coding, std::uint8_t area,
+                        std::uint16_t address, std::uint8_t bit, std::uint16_t points);
 
-// Writes one item of a multiple read: area code, address field, bit number.
-int finsPutRecordParams(std::uint8_t* p, std::uint8_t area, std::uint16_t address,
-                        std::uint8_t bit);
+// Writes one item of a multiple read in the link's coding: area code, address field, bit.
+void finsPutRecordParams(FrameWriter& w, const FinsCoding& coding, std::uint8_t area,
+                         std::uint16_t address, std::uint8_t bit);
 
 // Writes the node-address request that asks the controller for a client node (node 0 asks
 // it to choose). Returns its length.
-int finsBuildNodeRequest(std::uint8_t* buffer);
+int finsBuildNodeRequest(FrameWriter& w);

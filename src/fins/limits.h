@@ -1,5 +1,5 @@
-// How much one FINS request over Ethernet may carry. Bit limits are multiples of 16, so the
-// next request of a bit block starts at bit 0 of the following word.
+// How much one FINS request may carry on each carrier. Bit limits are multiples of 16, so
+// the next request of a bit block starts at bit 0 of the following word.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,17 @@ constexpr FinsLimits kFinsEthernetLimits = {
     .multipleRecords = 167,
 };
 
+// Host Link carries every FINS byte as two characters, so its frames hold fewer points.
+constexpr FinsLimits kFinsHostLinkLimits = {
+    .readBits = 528,
+    .readWords = 269,
+    .writeBits = 528,
+    .writeWords = 267,
+    .multipleRecords = 135,
+};
+
 constexpr int kFinsBitsPerWord = 16;
 static_assert(kFinsEthernetLimits.readBits % kFinsBitsPerWord == 0);
 static_assert(kFinsEthernetLimits.writeBits % kFinsBitsPerWord == 0);
+static_assert(kFinsHostLinkLimits.readBits % kFinsBitsPerWord == 0);
+static_assert(kFinsHostLinkLimits.writeBits % kFinsBitsPerWord == 0);

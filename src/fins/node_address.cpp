@@ -23,9 +23,10 @@ ResultCode checkNodeAnswer(int ch, int count, Answer* out) {
 ResultCode finsNodeAddressExchange(int ch) {
     ChannelState& state = g_state[ch];
     std::memset(state.sendBuffer, 0, kBufferSize);
+    FrameWriter writer = finsFrameWriter(ch, 0);
     // On failure the open closes the channel.
     const ExchangeSpec spec{
-        .requestLength = finsBuildNodeRequest(state.sendBuffer),
+        .requestLength = finsBuildNodeRequest(writer),
         .end = fullOrLengthsRule(kFinsNodeAnswerSize, kFinsNodeAnswerSize, kFinsTcpHeaderSize),
         .check = checkNodeAnswer,
         .mapFailure = shortOrNoResponse,

@@ -61,16 +61,22 @@ ResultCode finsCheckNodeAnswer(const std::uint8_t* bytes, int count, std::uint8_
     return RESULT_OK;
 }
 
-ResultCode finsWalkMultipleRead(const std::uint8_t* data, int length, int records,
-                                std::uint16_t* values) {
+ResultCode finsWalkMultipleRead(const FinsCoding& coding, const std::uint8_t* data, int length,
+                                int records, std::uint16_t* values) {
+    const int unit = coding.unit;
     int pos = 0;
     for (int i = 0; i < records; ++i) {
-        if (pos >= length) return RESULT_SHORT_RESPONSE;
-        const int size = finsElementSize(data[pos]);
-        ++pos;
-        if ((size != 1 && size != 2) || length - pos < size) return RESULT_SHORT_RESPONSE;
-        values[i] = size == 1 ? data[pos] : finsGet16(data + pos);
-        pos += size;
+        if (length - pos < unit) return RESULT_SHORT_RESPONSE;
+        const int size = finsElementSize(static_cast<std::uint8_t>(coding.get(data + pos, 1)));
+        pos += unit;
+        if ((size != 1 && size != 2) || length - pos < size * unit) return RESULT_SHORT_RESPONSE;
+        values[i] = static_cast<std::uint16_t>(coding.get(data + pos, size));
+        pos += size * unit;
     }
     return RESULT_OK;
+}
+
+ResultCode finsWalkMultipleRead(const std::uint8_t* data, int length, int records,
+                                std::uint16_t* values) {
+    return finsWalkMultipleRead(kFinsBinaryCoding, data, length, records, values);
 }

@@ -7,6 +7,7 @@
 
 #include "core/answer.h"
 #include "core/channel.h"
+#include "fins/link.h"
 
 // Bits 6 and 7 of the end code's second byte report network relay and non-fatal CPU
 // conditions; they do not make the command fail.
@@ -30,8 +31,12 @@ ResultCode finsCheckResponse(const std::uint8_t* bytes, int count, bool tcp, Ans
 // nonzero FINS/TCP error code unchanged, or RESULT_BAD_RESPONSE.
 ResultCode finsCheckNodeAnswer(const std::uint8_t* bytes, int count, std::uint8_t& node);
 
-// Walks `records` elements of a multiple-read answer: each is the echoed area code and a
-// value sized by that code. Stores one value per element. RESULT_SHORT_RESPONSE when an
-// element has no usable size or does not fit in `length` bytes.
+// Walks `records` elements of a multiple-read answer in a link's coding: each is the
+// echoed area code and a value sized by that code. `length` counts characters on the line.
+// Stores one value per element. RESULT_SHORT_RESPONSE when an element has no usable size
+// or does not fit in `length`.
+ResultCode finsWalkMultipleRead(const FinsCoding& coding, const std::uint8_t* data, int length,
+                                int records, std::uint16_t* values);
+// The same over binary bytes.
 ResultCode finsWalkMultipleRead(const std::uint8_t* data, int length, int records,
                                 std::uint16_t* values);

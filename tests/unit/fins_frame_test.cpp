@@ -23,10 +23,11 @@ FinsConfig settings(int da1, int activeSa1) {
 Bytes blockRequest(const FinsConfig& c, bool tcp, std::uint16_t command, std::int32_t type,
                    std::uint32_t address, std::uint16_t points) {
     std::uint8_t buffer[kBufferSize] = {};
-    const int header = finsBuildHeader(buffer, c, tcp, command);
+    FrameWriter w = frameWriter(buffer, kBufferSize);
+    finsBuildHeader(w, c, tcp, command);
     const FinsArea area = finsArea(type);
-    const int length = header + finsPutBlockParams(buffer + header, area.code,
-                                                   finsAddressField(area, address), 0, points);
+    finsPutBlockParams(w, kFinsBinaryCoding, area.code, finsAddressField(area, address), 0, points);
+    const int length = w.pos;
     if (tcp) finsSetTcpLength(buffer, length);
     return Bytes(buffer, buffer + length);
 }
@@ -55,7 +56,8 @@ TEST(FinsFrame, HeaderTakesEverySettingsByteAndActiveSourceNode) {
     c.ActiveSA1 = 0x55;
     c.SA2 = 0x66;
     std::uint8_t b[kBufferSize] = {};
-    ASSERT_EQ(finsBuildHeader(b, c, false, FINS_MULTIPLE_MEMORY_AREA_READ), 12);
+    FrameWriter w = frameWriter(b, kBufferSize);
+    ASSERT_EQ(finsBuildHeader(w, c, false, FINS_MULTIPLE_MEMORY_AREA_READ), 12);
     const Bytes expected = {0x80, 0x00, 0x07, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00, 0x01, 0x04};
     EXPECT_EQ(Bytes(b, b + 12), expected);
 }
@@ -86,7 +88,8 @@ TEST(FinsFrame, AddressAbove65535Wraps) {
 
 TEST(FinsFrame, NodeAddressRequest) {
     std::uint8_t b[kBufferSize] = {};
-    ASSERT_EQ(finsBuildNodeRequest(b), 20);
+    FrameWriter w = frameWriter(b, kBufferSize);
+    ASSERT_EQ(finsBuildNodeRequest(w), 20);
     const Bytes expected = {'F', 'I', 'N', 'S', 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(b, b + 20), expected);
 }
