@@ -21,6 +21,7 @@ extern const DriverHooks kFinsEthernetHooks;
 extern const DriverOps kFa3EthernetOps;
 extern const DriverOps kKvUpperLinkOps;
 extern const DriverHooks kKvUpperLinkSerialHooks;
+extern const DriverOps kFinsHostLinkOps;
 
 namespace {
 
@@ -37,6 +38,7 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, Transport::Socket, &kKvUpperLinkOps, nullptr},
     {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, Transport::Serial, &kKvUpperLinkOps,
      &kKvUpperLinkSerialHooks},
+    {VENDOR_OMRON, PROTOCOL_FINS_HOST_LINK, Transport::Serial, &kFinsHostLinkOps, nullptr},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

@@ -1,5 +1,6 @@
-// The FINS Ethernet driver through the exports, against the FINS controller simulator over
-// loopback UDP and TCP.
+// The FINS operations through the exports, against the FINS controller simulator over
+// loopback UDP and TCP and the Host Link controller on a pseudo-terminal: one table of
+// cases for every carrier where the behaviour is the same.
 #include <gtest/gtest.h>
 #include <plcwire.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostlink_port.h"
 #include "support/sim_client.h"
 
 namespace {
@@ -18,9 +20,47 @@ using Words = std::vector<std::uint16_t>;
 constexpr int kChannel = 2;
 constexpr int kTimeoutMs = 300;
 // The node the simulator assigns over TCP in these tests; over UDP on loopback the local
-// node is the last number of 127.0.0.1.
+// node is the last number of 127.0.0.1; Host Link sends SA1 itself (0 here).
 constexpr int kTcpNode = 5;
 constexpr int kLoopbackNode = 1;
+
+enum class Kind { Udp, Tcp, HostLink };
+
+// A carrier of the FINS operations and the per-request limits it splits at.
+struct Carrier {
+    const char* name;
+    Kind kind;
+    bool longForm;  // Host Link: DA1 1 selects the long header (Ethernet always sets DA1 1)
+    int readWords, writeWords, readBits, writeBits, records;
+    // A word block that takes three requests, and the bits that take two.
+    int words, bits;
+};
+
+const Carrier kCarriers[] = {
+    {"Udp", Kind::Udp, true, 999, 996, 1984, 1984, 167, 2500, 2000},
+    {"Tcp", Kind::Tcp, true, 999, 996, 1984, 1984, 167, 2500, 2000},
+    {"HostLinkLong", Kind::HostLink, true, 269, 267, 528, 528, 135, 600, 600},
+    {"HostLinkShort", Kind::HostLink, false, 269, 267, 528, 528, 135, 600, 600},
+};
+
+// Host Link text as the binary FINS frame it carries: the characters after `skip` up to
+// the FCS, two per byte. A short header is widened to the ten bytes of the long one
+// (zeros for the network fields), so that every carrier's fields lie at one offset.
+Bytes fromText(const Bytes& text, std::size_t skip, bool shortForm) {
+    Bytes out;
+    const std::size_t end = text.size() >= 4 ? text.size() - 4 : 0;  // before FCS, "*" CR
+    for (std::size_t i = skip; i + 1 < end; i += 2) {
+        const char pair[3] = {static_cast<char>(text[i]), static_cast<char>(text[i + 1]), 0};
+        out.push_back(static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16)));
+    }
+    // Short form: ICF, DA2, SA2, SID -> ICF, RSV, GCT, DNA, DA1, DA2, SNA, SA1, SA2, SID.
+    if (shortForm && out.size() >= 4) {
+        const Bytes wide = {out[0], 0, 0, 0, 0, out[1], 0, 0, out[2], out[3]};
+        out.erase(out.begin(), out.begin() + 4);
+        out.insert(out.begin(), wide.begin(), wide.end());
+    }
+    return out;
+}
 
 // The fields of a recorded FINS request.
 struct Request {
@@ -35,15 +75,23 @@ struct Request {
     int items() const { return (static_cast<int>(bytes.size()) - start - 12) / 4; }
 };
 
-class FinsEthernet : public ::testing::TestWithParam<bool> {
+class FinsOperations : public ::testing::TestWithParam<Carrier> {
 protected:
-    bool tcp() const { return GetParam(); }
+    const Carrier& carrier() const { return GetParam(); }
+    bool tcp() const { return carrier().kind == Kind::Tcp; }
+    bool hostLink() const { return carrier().kind == Kind::HostLink; }
 
     void SetUp() override {
         ASSERT_TRUE(sim_.ok()) << sim_.lastError();
-        instance_ = sim_.newInstance("fins", "", tcp());
-        ASSERT_TRUE(instance_.valid()) << sim_.lastError();
-        ASSERT_TRUE(sim_.set(id(), "node " + std::to_string(kTcpNode)));
+        if (hostLink()) {
+            std::string error;
+            instance_.id = newHostLinkOnPty(sim_, 0, error);
+            ASSERT_TRUE(instance_.valid()) << error;
+        } else {
+            instance_ = sim_.newInstance("fins", "", tcp());
+            ASSERT_TRUE(instance_.valid()) << sim_.lastError();
+            ASSERT_TRUE(sim_.set(id(), "node " + std::to_string(kTcpNode)));
+        }
         configure(instance_.port);
         ASSERT_EQ(PLC_Open(kChannel), RESULT_OK);
         // The node-address request of the TCP open is not part of what the tests look at.
@@ -57,16 +105,24 @@ protected:
 
     void configure(int port) {
         setPLCVender(kChannel, VENDOR_OMRON);
-        setProtocol(kChannel, PROTOCOL_FINS_ETHERNET);
-        setIsUDP(kChannel, tcp() ? 0 : 1);
-        setIPAddress(kChannel, "127.0.0.1");
-        setPortNumber(kChannel, port);
-        setBindAdapter(kChannel, "");
-        setBindPort(kChannel, 0);
+        if (hostLink()) {
+            setProtocol(kChannel, PROTOCOL_FINS_HOST_LINK);
+            setCOMPort(kChannel, kHostLinkCom);
+            setBaudRate(kChannel, 115200);
+            setUnitNumber(kChannel, 0);
+            setResponseWaitTime(kChannel, 0);
+        } else {
+            setProtocol(kChannel, PROTOCOL_FINS_ETHERNET);
+            setIsUDP(kChannel, tcp() ? 0 : 1);
+            setIPAddress(kChannel, "127.0.0.1");
+            setPortNumber(kChannel, port);
+            setBindAdapter(kChannel, "");
+            setBindPort(kChannel, 0);
+        }
         setTimeout(kChannel, kTimeoutMs);
         setGCT(kChannel, 2);
         setDNA(kChannel, 0);
-        setDA1(kChannel, 1);
+        setDA1(kChannel, carrier().longForm ? 1 : 0);
         setDA2(kChannel, 0);
         setSNA(kChannel, 0);
         setSA1(kChannel, 0);
@@ -74,17 +130,33 @@ protected:
     }
 
     int id() const { return instance_.id; }
-    int node() const { return tcp() ? kTcpNode : kLoopbackNode; }
+    int node() const {
+        if (hostLink()) return 0;
+        return tcp() ? kTcpNode : kLoopbackNode;
+    }
 
+    // A recorded request as binary FINS: Host Link text after "@", the unit, "FA" and the
+    // wait digit; over TCP the FINS frame starts after the FINS/TCP header.
     std::vector<Request> requests() {
         std::vector<Request> out;
         for (Bytes& b : sim_.frames(id())) {
+            if (hostLink()) b = fromText(b, 6, !carrier().longForm);
             const int start = tcp() ? 16 : 0;
             EXPECT_GE(static_cast<int>(b.size()), start + 12);
             out.push_back(Request{std::move(b), start});
         }
         return out;
     }
+
+    // The answers sent back, as binary FINS from the ICF on (over TCP after its header).
+    std::vector<Bytes> answers() {
+        std::vector<Bytes> out = sim_.answers(id());
+        if (hostLink()) {
+            for (Bytes& b : out) b = fromText(b, 7, !carrier().longForm);
+        }
+        return out;
+    }
+    int answerStart() const { return tcp() ? 16 : 0; }
 
     // The transport faults the simulator applied, one word per request ("faults <id>").
     std::string faultsApplied() { return sim_.command("faults " + std::to_string(id())); }
@@ -95,10 +167,10 @@ protected:
     SimClient::Instance instance_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Transports, FinsEthernet, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Tcp" : "Udp"; });
+INSTANTIATE_TEST_SUITE_P(Carriers, FinsOperations, ::testing::ValuesIn(kCarriers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(FinsEthernet, BlockReadSendsTheWorkedRequest) {
+TEST_P(FinsOperations, BlockReadSendsTheWorkedRequest) {
     Words seeded;
     for (std::uint16_t i = 0; i < 10; ++i) seeded.push_back(static_cast<std::uint16_t>(0x1100 + i));
     ASSERT_TRUE(sim_.memWrite(id(), "D", 100, seeded));
@@ -112,6 +184,13 @@ TEST_P(FinsEthernet, BlockReadSendsTheWorkedRequest) {
     Bytes expected = {0x80, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00,
                       0x00, 0x01, 0x01, 0x82, 0x00, 0x64, 0x00, 0x00, 0x0A};
     expected[7] = static_cast<std::uint8_t>(node());
+    if (hostLink()) {
+        // GCT is always 07 in the long header; the short one has no network fields.
+        const std::string text = carrier().longForm
+                                     ? "@00FA080000700010000000000010182006400000A00*\r"
+                                     : "@00FA000000000010182006400000A0E*\r";
+        expected.assign(text.begin(), text.end());
+    }
     if (tcp()) {
         const Bytes tcpHeader = {'F', 'I', 'N', 'S', 0, 0, 0, 26, 0, 0, 0, 2, 0, 0, 0, 0};
         expected.insert(expected.begin(), tcpHeader.begin(), tcpHeader.end());
@@ -121,33 +200,38 @@ TEST_P(FinsEthernet, BlockReadSendsTheWorkedRequest) {
     EXPECT_EQ(frames[0], expected);
 }
 
-TEST_P(FinsEthernet, WordBlocksSplitAtTheLimits) {
-    Words written(2500);
+TEST_P(FinsOperations, WordBlocksSplitAtTheLimits) {
+    const int count = carrier().words;
+    Words written(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < written.size(); ++i) {
         written[i] = static_cast<std::uint16_t>(i * 7 + 1);
     }
     std::int32_t done = -1;
-    ASSERT_EQ(PLC_WriteDeviceBlock(kChannel, 106, 1000, 2500, written.data(), &done), RESULT_OK);
-    EXPECT_EQ(done, 2500);
+    ASSERT_EQ(PLC_WriteDeviceBlock(kChannel, 106, 1000, count, written.data(), &done), RESULT_OK);
+    EXPECT_EQ(done, count);
     auto sent = requests();
     ASSERT_EQ(sent.size(), 3u);
-    const int writeAt[] = {1000, 1996, 2992}, writePoints[] = {996, 996, 508};
+    // 2500 words: 996, 996, 508 over Ethernet; 600 words: 267, 267, 66 through Host Link.
+    const int w = carrier().writeWords;
+    const int writeAt[] = {1000, 1000 + w, 1000 + 2 * w}, writePoints[] = {w, w, count - 2 * w};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(sent[i].command(), 0x0102);
         EXPECT_EQ(sent[i].address(), writeAt[i]);
         EXPECT_EQ(sent[i].points(), writePoints[i]);
         EXPECT_EQ(sent[i].sa1(), node());
     }
-    EXPECT_EQ(sim_.memRead(id(), "D", 1000 + 2499, 1), Words{written[2499]});
+    EXPECT_EQ(sim_.memRead(id(), "D", 1000 + count - 1, 1), Words{written.back()});
 
     sim_.clear(id());
-    Words read(2500, 0);
-    ASSERT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 1000, 2500, read.data(), &done), RESULT_OK);
-    EXPECT_EQ(done, 2500);
+    Words read(static_cast<std::size_t>(count), 0);
+    ASSERT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 1000, count, read.data(), &done), RESULT_OK);
+    EXPECT_EQ(done, count);
     EXPECT_EQ(read, written);
     sent = requests();
     ASSERT_EQ(sent.size(), 3u);
-    const int readAt[] = {1000, 1999, 2998}, readPoints[] = {999, 999, 502};
+    // 999, 999, 502 over Ethernet; 269, 269, 62 through Host Link.
+    const int r = carrier().readWords;
+    const int readAt[] = {1000, 1000 + r, 1000 + 2 * r}, readPoints[] = {r, r, count - 2 * r};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(sent[i].command(), 0x0101);
         EXPECT_EQ(sent[i].address(), readAt[i]);
@@ -155,38 +239,42 @@ TEST_P(FinsEthernet, WordBlocksSplitAtTheLimits) {
     }
 }
 
-TEST_P(FinsEthernet, BitBlocksSplitAtWholeWords) {
-    Words bits(2000);
+TEST_P(FinsOperations, BitBlocksSplitAtWholeWords) {
+    // 2000 bits: 1984 and 16 over Ethernet; 600 bits: 528 and 72 through Host Link. The
+    // second request starts at bit 0 of the word after limit / 16 words.
+    const int count = carrier().bits;
+    const int limit = carrier().writeBits;
+    Words bits(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = (i % 3 == 0) ? 5 : 0;  // any nonzero
     std::int32_t done = -1;
-    ASSERT_EQ(PLC_WriteDeviceBlock(kChannel, 6, 200, 2000, bits.data(), &done), RESULT_OK);
-    EXPECT_EQ(done, 2000);
+    ASSERT_EQ(PLC_WriteDeviceBlock(kChannel, 6, 200, count, bits.data(), &done), RESULT_OK);
+    EXPECT_EQ(done, count);
     auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].area(), 0x02);
     EXPECT_EQ(sent[0].address(), 200);
-    EXPECT_EQ(sent[0].points(), 1984);
-    EXPECT_EQ(sent[1].address(), 200 + 124);
+    EXPECT_EQ(sent[0].points(), limit);
+    EXPECT_EQ(sent[1].address(), 200 + limit / 16);
     EXPECT_EQ(sent[1].bit(), 0);
-    EXPECT_EQ(sent[1].points(), 16);
+    EXPECT_EQ(sent[1].points(), count - limit);
     // Bits 0, 3, 6, 9, 12, 15 of the first word: 0b1001001001001001.
     EXPECT_EQ(sim_.memRead(id(), "D", 200, 1), Words{0x9249});
 
     sim_.clear(id());
-    Words read(2000, 7);
-    ASSERT_EQ(PLC_ReadDeviceBlock(kChannel, 6, 200, 2000, read.data(), &done), RESULT_OK);
-    EXPECT_EQ(done, 2000);
+    Words read(static_cast<std::size_t>(count), 7);
+    ASSERT_EQ(PLC_ReadDeviceBlock(kChannel, 6, 200, count, read.data(), &done), RESULT_OK);
+    EXPECT_EQ(done, count);
     for (std::size_t i = 0; i < read.size(); ++i) {
         ASSERT_EQ(read[i], bits[i] != 0 ? 1 : 0) << i;
     }
     sent = requests();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].points(), 1984);
-    EXPECT_EQ(sent[1].address(), 324);
-    EXPECT_EQ(sent[1].points(), 16);
+    EXPECT_EQ(sent[0].points(), carrier().readBits);
+    EXPECT_EQ(sent[1].address(), 200 + carrier().readBits / 16);
+    EXPECT_EQ(sent[1].points(), count - carrier().readBits);
 }
 
-TEST_P(FinsEthernet, SharedAreaTypesAddressWithBit15) {
+TEST_P(FinsOperations, SharedAreaTypesAddressWithBit15) {
     ASSERT_TRUE(sim_.memWrite(id(), "TC", 0x8010, {0x1234}));
     ASSERT_TRUE(sim_.memWrite(id(), "TC", 0x0010, {0x0001}));
     std::uint16_t value = 0;
@@ -205,7 +293,7 @@ TEST_P(FinsEthernet, SharedAreaTypesAddressWithBit15) {
     EXPECT_EQ(sent[2].address(), 0x0010);
 }
 
-TEST_P(FinsEthernet, SetResetAndReverseBits) {
+TEST_P(FinsOperations, SetResetAndReverseBits) {
     ASSERT_TRUE(sim_.memWrite(id(), "D", 100, {0x0100}));
     ASSERT_EQ(PLC_SetBitDevice(kChannel, 6, 100, 3), RESULT_OK);
     EXPECT_EQ(sim_.memRead(id(), "D", 100, 1), Words{0x0108});
@@ -233,7 +321,7 @@ TEST_P(FinsEthernet, SetResetAndReverseBits) {
     EXPECT_EQ(sent[5].bytes.back(), 1);
 }
 
-TEST_P(FinsEthernet, RandomReadOfMixedRecordsSplitsAt167) {
+TEST_P(FinsOperations, RandomReadOfMixedRecordsSplitsAtTheLimit) {
     Words words(100);
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<std::uint16_t>(0xA000 + i);
@@ -260,15 +348,15 @@ TEST_P(FinsEthernet, RandomReadOfMixedRecordsSplitsAt167) {
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].command(), 0x0104);
-    EXPECT_EQ(sent[0].items(), 167);
-    EXPECT_EQ(sent[1].items(), 33);
+    EXPECT_EQ(sent[0].items(), carrier().records);  // 167 over Ethernet, 135 Host Link
+    EXPECT_EQ(sent[1].items(), 200 - carrier().records);
     // The second item is the bit record: CIO bits 0x30, address 50, bit 0.
     const Bytes item(sent[0].bytes.begin() + sent[0].start + 16,
                      sent[0].bytes.begin() + sent[0].start + 20);
     EXPECT_EQ(item, (Bytes{0x30, 0x00, 0x32, 0x00}));
 }
 
-TEST_P(FinsEthernet, RandomWriteStopsAtABitRecord) {
+TEST_P(FinsOperations, RandomWriteStopsAtABitRecord) {
     const PlcDeviceEntry list[] = {{106, 10, 0}, {101, 20, 0}, {6, 30, 0}, {106, 40, 0}};
     const std::uint16_t values[] = {11, 22, 33, 44};
     std::int32_t done = -1;
@@ -280,7 +368,7 @@ TEST_P(FinsEthernet, RandomWriteStopsAtABitRecord) {
     EXPECT_EQ(sim_.memRead(id(), "D", 40, 1), Words{0});
 }
 
-TEST_P(FinsEthernet, EndCodes) {
+TEST_P(FinsOperations, EndCodes) {
     ASSERT_TRUE(sim_.memWrite(id(), "D", 7, {0x4242}));
     struct Case {
         const char* code;
@@ -304,17 +392,17 @@ TEST_P(FinsEthernet, EndCodes) {
     set("endcode none");
 }
 
-TEST_P(FinsEthernet, EndCodeStopsASplitTransferPartWay) {
+TEST_P(FinsOperations, EndCodeStopsASplitTransferPartWay) {
     set("endcode 1103 after 1");
     Words values(1500, 0);
     std::int32_t done = -1;
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 1500, values.data(), &done), 0x00001103u);
-    EXPECT_EQ(done, 999);
+    EXPECT_EQ(done, carrier().readWords);
     EXPECT_EQ(requests().size(), 2u);
     set("endcode none");
 }
 
-TEST_P(FinsEthernet, RefusedArgumentsSendNothing) {
+TEST_P(FinsOperations, RefusedArgumentsSendNothing) {
     Words values(4, 0);
     std::int32_t done = -1;
     const PlcDeviceEntry badType[] = {{106, 1, 0}, {33, 1, 0}};
@@ -376,7 +464,7 @@ TEST_P(FinsEthernet, RefusedArgumentsSendNothing) {
     EXPECT_EQ(PLC_IsOpen(kChannel), 1);
 }
 
-TEST_P(FinsEthernet, BufferAndCpuTypeAreNotSupported) {
+TEST_P(FinsOperations, BufferAndCpuTypeAreNotSupported) {
     std::uint16_t value = 0;
     std::int32_t done = 0;
     EXPECT_EQ(PLC_ReadBuffer(kChannel, 0, 0, 0, 1, &value, &done), RESULT_NOT_SUPPORTED);
@@ -385,7 +473,7 @@ TEST_P(FinsEthernet, BufferAndCpuTypeAreNotSupported) {
     EXPECT_EQ(PLC_GetCpuType(kChannel, name, &value), RESULT_NOT_SUPPORTED);
 }
 
-TEST_P(FinsEthernet, MissingAndShortAnswers) {
+TEST_P(FinsOperations, MissingAndShortAnswers) {
     ASSERT_TRUE(sim_.memWrite(id(), "D", 0, {1, 2, 3}));
     Words values(3, 0);
     std::int32_t done = -1;
@@ -393,7 +481,7 @@ TEST_P(FinsEthernet, MissingAndShortAnswers) {
     ASSERT_TRUE(sim_.fault(id(), "silent once"));
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done), RESULT_NO_RESPONSE);
 
-    set("fewdata on");
+    set("fewdata");
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
               RESULT_SHORT_RESPONSE);
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 1, values.data(), &done),
@@ -402,9 +490,11 @@ TEST_P(FinsEthernet, MissingAndShortAnswers) {
 
     // More than a receive buffer holds is never taken as an answer, but its first 4096
     // bytes did arrive: a datagram too big for the buffer counts as a short answer too.
+    // Through Host Link the frame then never ends with "*" CR: the full buffer ends the
+    // wait at once with no answer.
     ASSERT_TRUE(sim_.fault(id(), "extra 5000 once"));
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
-              RESULT_SHORT_RESPONSE);
+              hostLink() ? RESULT_NO_RESPONSE : RESULT_SHORT_RESPONSE);
 
     // An answer in two pieces is put together.
     ASSERT_TRUE(sim_.fault(id(), "split 15 50 once"));
@@ -414,24 +504,25 @@ TEST_P(FinsEthernet, MissingAndShortAnswers) {
     EXPECT_EQ(faultsApplied(), "ok 5 silent none none extra_5000 split_15_50");
 }
 
-TEST_P(FinsEthernet, MultipleReadElementOfSize4IsShort) {
+TEST_P(FinsOperations, MultipleReadElementOfSize4IsShort) {
     const PlcDeviceEntry list[] = {{106, 0, 0}, {106, 1, 0}};
     Words values(2, 0);
     std::int32_t done = -1;
     set("elem4");
     EXPECT_EQ(PLC_ReadDeviceRandom(kChannel, list, 2, values.data(), &done), RESULT_SHORT_RESPONSE);
     EXPECT_EQ(done, 0);
-    const auto answers = sim_.answers(id());
-    ASSERT_EQ(answers.size(), 1u);
-    ASSERT_GT(answers[0].size(), tcp() ? 30u : 14u);
-    EXPECT_EQ(answers[0][tcp() ? 30 : 14], 0xDC);  // the echoed area code of the first item
+    const auto sentBack = answers();
+    ASSERT_EQ(sentBack.size(), 1u);
+    const auto dataAt = static_cast<std::size_t>(answerStart() + 14);
+    ASSERT_GT(sentBack[0].size(), dataAt);
+    EXPECT_EQ(sentBack[0][dataAt], 0xDC);  // the echoed area code of the first item
     set("elem4 off");
-    set("fewdata on");
+    set("fewdata");
     EXPECT_EQ(PLC_ReadDeviceRandom(kChannel, list, 2, values.data(), &done), RESULT_SHORT_RESPONSE);
     set("fewdata off");
 }
 
-TEST_P(FinsEthernet, LateAnswerIsNotTakenForTheNextOne) {
+TEST_P(FinsOperations, LateAnswerIsNotTakenForTheNextOne) {
     ASSERT_TRUE(sim_.memWrite(id(), "D", 0, {0x0A0A}));
     ASSERT_TRUE(sim_.memWrite(id(), "D", 1, {0x0B0B}));
     ASSERT_TRUE(sim_.fault(id(), "late 500 once"));
@@ -451,7 +542,7 @@ TEST_P(FinsEthernet, LateAnswerIsNotTakenForTheNextOne) {
 
 // ---- FINS/TCP open and error notification ----
 
-class FinsTcp : public FinsEthernet {
+class FinsTcp : public FinsOperations {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim_.ok()) << sim_.lastError();
@@ -461,7 +552,8 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Tcp, FinsTcp, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(Tcp, FinsTcp, ::testing::Values(kCarriers[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FinsTcp, AssignedNodeIsTheSourceOfEveryFrame) {
     set("node 77");
