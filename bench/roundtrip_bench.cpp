@@ -215,6 +215,13 @@ const Target kTargets[] = {
      .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_OMRON, .protocol = PROTOCOL_FINS_ETHERNET,
      .ascii = 0, .settings = nullptr, .deviceType = 106, .address = 100, .memoryArea = "D",
      .maxWords = 999, .peer = "omron-fins", .peerFrame = "-", .scaling = true},
+    {.label = "FINS Host Link", .simFamily = "hostlink", .simOptions = {},
+     .links = {Link::Pty}, .vendor = VENDOR_OMRON, .protocol = PROTOCOL_FINS_HOST_LINK,
+     .ascii = 0, .settings = [](int channel) {
+         setBaudRate(channel, 115200); setDataBit(channel, 8); setParity(channel, 0);
+         setStopBit(channel, 0); },
+     .deviceType = 106, .address = 100, .memoryArea = "D", .maxWords = 269, .peer = nullptr,
+     .peerFrame = "-", .scaling = false},
     // Serial rows: shown as "no driver in this build" until the MC serial driver lands.
     {.label = "MC 3C format 4", .simFamily = "mc-serial", .simOptions = {"3c", "4"},
      .links = {Link::Pty}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3C,
