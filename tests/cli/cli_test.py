@@ -185,6 +185,15 @@ class CommandsReachTheController(unittest.TestCase):
         cls.kv_serial, path = cls.sim.new("kv pty")
         os.environ["PLCWIRE_COM5"] = path
         cls.kv_serial_args = ["--protocol", "kv", "--com", "5"]
+        cls.hostlink, path = cls.sim.new("hostlink unit 4 pty")
+        os.environ["PLCWIRE_COM6"] = path
+        cls.hostlink_args = ["--protocol", "hostlink", "--com", "6", "--unit-number", "4",
+                             "--baud", "19200", "--stop-bits", "2"]
+        # DA1 1 selects the long header.
+        cls.hostlink_long, path = cls.sim.new("hostlink unit 4 pty")
+        os.environ["PLCWIRE_COM7"] = path
+        cls.hostlink_long_args = ["--protocol", "hostlink", "--com", "7", "--unit-number", "4",
+                                  "--da1", "1"]
 
     @classmethod
     def tearDownClass(cls):
@@ -246,11 +255,17 @@ class CommandsReachTheController(unittest.TestCase):
             (["invert", "A20.00"], "readbits A 20 0 1", "1"),
             (["write", "CIO20.00", "1", "0", "1"], "readbits CIO 20 0 3", "1 0 1"),
         ]
-        for command, control, expected in cases:
-            with self.subTest(command=command):
-                code, out, err = run(*self.fins_args, *command)
-                self.assertEqual(code, 0, out + err)
-                self.assertEqual(self.sim.send("mem %s %s" % (self.fins, control)), expected)
+        for ident, args in ((self.fins, self.fins_args), (self.hostlink, self.hostlink_args),
+                            (self.hostlink_long, self.hostlink_long_args)):
+            for command, control, expected in cases:
+                with self.subTest(args=args, command=command):
+                    code, out, err = run(*args, *command)
+                    self.assertEqual(code, 0, out + err)
+                    self.assertEqual(self.sim.send("mem %s %s" % (ident, control)), expected)
+        # Host Link frames carry the unit number, and the header form the settings select.
+        for ident, start in ((self.hostlink, b"@04FA000"), (self.hostlink_long, b"@04FA0800007")):
+            for frame in self.sim.send("frames %s" % ident).split()[1:]:
+                self.assertTrue(bytes.fromhex(frame).startswith(start), frame)
 
     def test_fa3_commands(self):
         cases = [
@@ -458,7 +473,7 @@ class Failures(unittest.TestCase):
             sim.stop()
 
     def test_families_without_a_driver_exit_1_with_no_driver(self):
-        for args in (["--protocol", "hostlink"], ["--protocol", "kv-mc-serial"]):
+        for args in (["--protocol", "kv-mc-serial"],):
             with self.subTest(args=args):
                 code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
                 self.assertEqual(code, 1)
