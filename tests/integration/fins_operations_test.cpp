@@ -170,7 +170,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Carriers, FinsOperations, ::testing::ValuesIn(kCarriers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(FinsOperations, BlockReadSendsTheWorkedRequest) {
+TEST_P(FinsOperations, BlockReadOf10WordsOfType106At100) {
     Words seeded;
     for (std::uint16_t i = 0; i < 10; ++i) seeded.push_back(static_cast<std::uint16_t>(0x1100 + i));
     ASSERT_TRUE(sim_.memWrite(id(), "D", 100, seeded));
@@ -366,6 +366,15 @@ TEST_P(FinsOperations, RandomWriteStopsAtABitRecord) {
     EXPECT_EQ(sim_.memRead(id(), "D", 10, 1), Words{11});
     EXPECT_EQ(sim_.memRead(id(), "W", 20, 1), Words{22});
     EXPECT_EQ(sim_.memRead(id(), "D", 40, 1), Words{0});
+
+    // A negative address is refused by the block write of its record, after the records
+    // before it were written.
+    const PlcDeviceEntry negative[] = {{106, 50, 0}, {106, -1, 0}, {106, 60, 0}};
+    sim_.clear(id());
+    EXPECT_EQ(PLC_WriteDeviceRandom(kChannel, negative, 3, values, &done), RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_EQ(sim_.memRead(id(), "D", 50, 1), Words{11});
 }
 
 TEST_P(FinsOperations, EndCodes) {

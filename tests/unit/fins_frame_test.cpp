@@ -32,7 +32,7 @@ Bytes blockRequest(const FinsConfig& c, bool tcp, std::uint16_t command, std::in
     return Bytes(buffer, buffer + length);
 }
 
-TEST(FinsFrame, WorkedBlockReadRequests) {
+TEST(FinsFrame, BlockReadOf10WordsOfType106At100) {
     const Bytes udp = {0x80, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00,
                        0x00, 0x01, 0x01, 0x82, 0x00, 0x64, 0x00, 0x00, 0x0A};
     Bytes tcp = {'F', 'I', 'N', 'S', 0, 0, 0, 26, 0, 0, 0, 2, 0, 0, 0, 0};
