@@ -108,11 +108,12 @@ class Demo(unittest.TestCase):
         code, out, err = run("demo")
         self.assertEqual(code, 0, out + err)
         for family in ("MC 3E binary over UDP", "MC 4E ASCII over TCP", "FINS over UDP",
-                       "FINS over TCP", "FA-M3 binary over UDP", "FA-M3 ASCII over TCP"):
+                       "FINS over TCP", "FINS through Host Link over a serial line",
+                       "FA-M3 binary over UDP", "FA-M3 ASCII over TCP"):
             self.assertIn(family, out)
         # Every family read back the three words it wrote.
-        self.assertEqual(out.count("read D100..D102"), 6)
-        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 6)
+        self.assertEqual(out.count("read D100..D102"), 7)
+        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 7)
         self.assertNotIn("WRONG", out)
         self.assertRegex(out, r"demo: all \d+ steps gave the expected values")
 
