@@ -18,28 +18,6 @@ int pointBytes(const FinsArea& area, std::int32_t points) {
     return area.isBit ? points : 2 * points;
 }
 
-// The points of a write request: a bit as one byte 0 or 1, a word as two bytes.
-void putPoints(const FinsCoding& coding, const FinsArea& area, const std::uint16_t* values,
-               std::int32_t n, FrameWriter& w) {
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (area.isBit) {
-            coding.put(w, values[i] != 0 ? 1 : 0, 1);
-        } else {
-            coding.put(w, values[i], 2);
-        }
-    }
-}
-
-// The points of a read answer.
-void takePoints(const FinsCoding& coding, const FinsArea& area, const std::uint8_t* data,
-                std::int32_t n, std::uint16_t* values) {
-    for (std::int32_t i = 0; i < n; ++i) {
-        values[i] = area.isBit
-                        ? static_cast<std::uint16_t>(coding.bitSet(data + i * coding.unit) ? 1 : 0)
-                        : static_cast<std::uint16_t>(coding.get(data + 2 * i * coding.unit, 2));
-    }
-}
-
 // `count` points of `type` from `address` on, in requests of at most the direction's limit.
 // A read passes `readInto` and takes the points of each answer; a write passes `writeFrom`
 // and sends them after each request's parameters.
@@ -66,15 +44,17 @@ ResultCode transferBlock(const FinsLink& link, int ch, std::int32_t type, std::i
         FrameWriter w = finsFrameWriter(ch, header);
         finsPutBlockParams(w, coding, area.code, finsAddressField(area, next), 0,
                            static_cast<std::uint16_t>(n));
-        if (!reading) putPoints(coding, area, writeFrom + moved, n, w);
+        if (!reading) {
+            (area.isBit ? coding.putBits : coding.putWords)(w, writeFrom + moved, n);
+        }
         const int expected = reading ? pointBytes(area, n) * coding.unit : 0;
         Answer answer{};
         const ResultCode rc = link.request(ch, w, expected, answer);
         if (rc != RESULT_OK) return rc;
 
         if (reading) {
-            takePoints(coding, area, g_state[ch].receiveBuffer + answer.dataOffset, n,
-                       readInto + moved);
+            (area.isBit ? coding.takeBits : coding.takeWords)(
+                g_state[ch].receiveBuffer + answer.dataOffset, n, readInto + moved);
         }
         next = nextAddress(area, next, n);
         moved += n;

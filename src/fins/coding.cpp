@@ -32,8 +32,53 @@ bool bitText(const std::uint8_t* at) {
     return at[1] != '0';
 }
 
+// The block points in tight loops: a block carries up to a thousand of them.
+void putWordsBinary(FrameWriter& w, const std::uint16_t* values, int n) {
+    for (int i = 0; i < n; ++i) w.putBe16(values[i]);
+}
+void putBitsBinary(FrameWriter& w, const std::uint16_t* values, int n) {
+    for (int i = 0; i < n; ++i) w.putByte(values[i] != 0 ? 1 : 0);
+}
+void takeWordsBinary(const std::uint8_t* at, int n, std::uint16_t* values) {
+    for (int i = 0; i < n; ++i)
+        values[i] = static_cast<std::uint16_t>((at[2 * i] << 8) | at[2 * i + 1]);
+}
+void takeBitsBinary(const std::uint8_t* at, int n, std::uint16_t* values) {
+    for (int i = 0; i < n; ++i) values[i] = at[i] != 0 ? 1 : 0;
+}
+
+void putWordsText(FrameWriter& w, const std::uint16_t* values, int n) {
+    for (int i = 0; i < n; ++i) w.putHex(values[i], 4);
+}
+void putBitsText(FrameWriter& w, const std::uint16_t* values, int n) {
+    for (int i = 0; i < n; ++i) w.putText(values[i] != 0 ? "01" : "00");
+}
+void takeWordsText(const std::uint8_t* at, int n, std::uint16_t* values) {
+    for (int i = 0; i < n; ++i) values[i] = static_cast<std::uint16_t>(hexField(at + 4 * i, 4));
+}
+void takeBitsText(const std::uint8_t* at, int n, std::uint16_t* values) {
+    for (int i = 0; i < n; ++i) values[i] = bitText(at + 2 * i) ? 1 : 0;
+}
+
 }  // namespace
 
 const FinsCoding kFinsBinaryCoding = {
-    .unit = 1, .put = putBinary, .get = getBinary, .bitSet = bitBinary};
-const FinsCoding kFinsTextCoding = {.unit = 2, .put = putText, .get = getText, .bitSet = bitText};
+    .unit = 1,
+    .put = putBinary,
+    .get = getBinary,
+    .bitSet = bitBinary,
+    .putWords = putWordsBinary,
+    .putBits = putBitsBinary,
+    .takeWords = takeWordsBinary,
+    .takeBits = takeBitsBinary,
+};
+const FinsCoding kFinsTextCoding = {
+    .unit = 2,
+    .put = putText,
+    .get = getText,
+    .bitSet = bitText,
+    .putWords = putWordsText,
+    .putBits = putBitsText,
+    .takeWords = takeWordsText,
+    .takeBits = takeBitsText,
+};

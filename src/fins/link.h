@@ -21,6 +21,12 @@ struct FinsCoding {
     std::uint32_t (*get)(const std::uint8_t* at, int bytes);
     // Whether the one-byte bit point at `at` is set.
     bool (*bitSet)(const std::uint8_t* at);
+    // The points of a block: `n` words of two bytes, or `n` bits of one byte each (1 when
+    // the value is nonzero), written after the parameters or taken from an answer's data.
+    void (*putWords)(FrameWriter& w, const std::uint16_t* values, int n);
+    void (*putBits)(FrameWriter& w, const std::uint16_t* values, int n);
+    void (*takeWords)(const std::uint8_t* at, int n, std::uint16_t* values);
+    void (*takeBits)(const std::uint8_t* at, int n, std::uint16_t* values);
 };
 
 // Bytes as themselves; a bit point is set when its byte is nonzero.
