@@ -10,9 +10,11 @@
 // replayed as a test in every build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "kv/upper_link.h"
 
@@ -40,10 +42,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResultCode r = kvCheckRecords(answer.get(), n, values, form);
     if (n == 4 && r == RESULT_OK) std::abort();  // a 4-byte answer never carries values
     if (r != RESULT_OK) return 0;
-    if (kvRecordWidth(form) * values > n - 1) std::abort();  // values from bytes never received
-    unsigned sum = 0;
-    for (int k = 0; k < values; ++k) sum += kvRecordValue(answer.get(), k, form);
-    volatile unsigned sink = sum;
-    (void)sink;
+    // Accepted: the answer is exactly the records of its values, written as the controller
+    // writes them, and nothing else; rebuilt from the decoded values it must match byte for
+    // byte (so stray bytes, extra records and loose separators never pass).
+    if (values < 1 || kvRecordWidth(form) * values + 1 != n) std::abort();
+    std::string rebuilt;
+    char record[16];
+    for (int k = 0; k < values; ++k) {
+        if (form == KvRecordForm::Word) {
+            std::snprintf(record, sizeof record, "%04X", kvRecordValue(answer.get(), k, form));
+        } else {
+            std::snprintf(record, sizeof record, "%c,%04X,%04X",
+                          kvRecordValue(answer.get(), k, KvRecordForm::Contact) ? '1' : '0',
+                          kvRecordValue(answer.get(), k, KvRecordForm::FirstValue),
+                          kvRecordValue(answer.get(), k, KvRecordForm::SecondValue));
+        }
+        rebuilt += (k > 0 ? " " : "") + std::string(record);
+    }
+    rebuilt += "\r\n";
+    if (rebuilt.size() != count || std::memcmp(rebuilt.data(), answer.get(), count) != 0) {
+        std::abort();
+    }
     return 0;
 }

@@ -20,12 +20,43 @@ int kvRecordWidth(KvRecordForm form) {
     return form == KvRecordForm::Word ? 5 : 12;
 }
 
+namespace {
+
+// The controller writes each value of a ".H" read as four upper-case hexadecimal digits.
+bool isHexDigit(std::uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+bool isHexValue(const std::uint8_t* text) {
+    return isHexDigit(text[0]) && isHexDigit(text[1]) && isHexDigit(text[2]) && isHexDigit(text[3]);
+}
+
+// One record without its separator: "XXXX", or "c,XXXX,XXXX" with a contact of 0 or 1.
+bool isRecord(const std::uint8_t* record, KvRecordForm form) {
+    if (form == KvRecordForm::Word) return isHexValue(record);
+    return (record[0] == '0' || record[0] == '1') && record[1] == ',' && isHexValue(record + 2) &&
+           record[6] == ',' && isHexValue(record + 7);
+}
+
+}  // namespace
+
 ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvRecordForm form) {
     if (count == kKvShortAnswerLength) return kvErrorCode(answer);
+    if (values < 1) return RESULT_BAD_RESPONSE;
     // The last record has CR LF in place of its separator: n records take width × n + 1.
-    if (values < 0 ||
-        static_cast<long long>(count) - 1 < static_cast<long long>(kvRecordWidth(form)) * values) {
-        return RESULT_SHORT_RESPONSE;
+    const int width = kvRecordWidth(form);
+    const long long exact = static_cast<long long>(width) * values + 1;
+    if (count < exact) return RESULT_SHORT_RESPONSE;
+    // Anything more than the records asked for (stray bytes ahead of the answer, the rest of
+    // an earlier one) makes every position uncertain: no value is taken from it.
+    if (count > exact) return RESULT_BAD_RESPONSE;
+    for (int k = 0; k < values; ++k) {
+        const std::uint8_t* record = answer + static_cast<long long>(width) * k;
+        if (!isRecord(record, form)) return RESULT_BAD_RESPONSE;
+        const bool last = k == values - 1;
+        if (last ? record[width - 1] != 0x0D || record[width] != 0x0A : record[width - 1] != ' ') {
+            return RESULT_BAD_RESPONSE;
+        }
     }
     return RESULT_OK;
 }

@@ -63,9 +63,12 @@ ResultCode kvCheckReply(const std::uint8_t* answer, int count, const char* expec
 // Characters of one read record of the form, separator included.
 int kvRecordWidth(KvRecordForm form);
 
-// The answer of a read of `values` values: RESULT_OK when it holds them all, the code of
-// a 4-byte answer, RESULT_SHORT_RESPONSE when it holds fewer records. Records beyond
-// `values` are ignored.
+// The answer of a read of `values` values (of a ".H" request): RESULT_OK when it is exactly
+// those records, each "XXXX" (Word) or "c,XXXX,XXXX" (the 12-character forms, c being 0 or
+// 1) with upper-case hexadecimal digits, separated by one space, the last ended by CR LF;
+// the code of a 4-byte answer; RESULT_SHORT_RESPONSE when it is shorter than the records;
+// RESULT_BAD_RESPONSE for anything else (longer, a malformed record or separator, stray
+// bytes), so that no value is ever taken from a line that is not the answer.
 ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvRecordForm form);
 
 // Value `index` of an answer that kvCheckRecords accepted.

@@ -293,8 +293,9 @@ TEST_P(KvFaults, EachFaultGivesItsCodeWithinTimeout) {
         SCOPED_TRACE(c.command);
         // A flood beyond the answer area ends the wait at once. On a serial line the rest
         // of it trickles in behind, as the pseudo-terminal makes room, for longer than any
-        // discard of stale input can tell: there it is left to the unit tests.
-        if (serial() && std::string(c.command) == "set flood 20000 once") continue;
+        // discard of stale input can tell: a read meanwhile finds stray digits ahead of its
+        // answer.
+        const bool trickles = serial() && std::string(c.command) == "set flood 20000 once";
         const std::vector<std::string> w = wordsOf(c.command);
         std::string rest;
         for (std::size_t i = 1; i < w.size(); ++i) rest += (i > 1 ? " " : "") + w[i];
@@ -316,8 +317,18 @@ TEST_P(KvFaults, EachFaultGivesItsCodeWithinTimeout) {
         awaitAnswersSent();
         sim_.command("set " + std::to_string(id_) + " fired clear");
         sim_.clear(id_);
+        // While the rest of a flood trickles in, a read gives a clear code and never values
+        // taken from the flood; once the line is quiet, correct data.
         Words next(2);
-        ASSERT_EQ(PLC_ReadDeviceBlock(kCh, kDM, 0, 2, next.data(), nullptr), RESULT_OK);
+        std::uint32_t r = RESULT_OK;
+        for (int attempt = 0; attempt < (trickles ? 10 : 1); ++attempt) {
+            next.assign(2, 0xEEEE);
+            r = PLC_ReadDeviceBlock(kCh, kDM, 0, 2, next.data(), nullptr);
+            if (r == RESULT_OK) break;
+            EXPECT_TRUE(r == RESULT_BAD_RESPONSE || r == RESULT_NO_RESPONSE) << r;
+            EXPECT_EQ(next, (Words{0xEEEE, 0xEEEE}));
+        }
+        ASSERT_EQ(r, RESULT_OK);
         EXPECT_EQ(next, (Words{0x0101, 0x0202}));
     }
 }

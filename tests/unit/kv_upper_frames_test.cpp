@@ -186,20 +186,48 @@ TEST(KvAnswers, ReadRecords) {
         std::vector<std::uint16_t> decoded;
     };
     const auto W = KvRecordForm::Word;
+    const auto Contact = KvRecordForm::Contact;
+    const auto Second = KvRecordForm::SecondValue;
+    const ResultCode BAD = RESULT_BAD_RESPONSE, SHORT = RESULT_SHORT_RESPONSE;
+    const std::string timers = "1,000A,0064 0,FFFF,0001\r\n";
     const Case cases[] = {
         {"0001 0002 FFFF\r\n", 3, W, RESULT_OK, {1, 2, 0xFFFF}},
-        {"0001 0002 FFFF 1234\r\n", 3, W, RESULT_OK, {1, 2, 0xFFFF}},  // extra records ignored
-        {"0001 0002 FFF\r\n", 3, W, RESULT_SHORT_RESPONSE, {}},
-        {"0001 0002\r\n", 3, W, RESULT_SHORT_RESPONSE, {}},
+        {"ABCD\r\n", 1, W, RESULT_OK, {0xABCD}},
+        {timers, 2, Contact, RESULT_OK, {1, 0}},
+        {timers, 2, KvRecordForm::FirstValue, RESULT_OK, {0x000A, 0xFFFF}},
+        {timers, 2, Second, RESULT_OK, {0x0064, 1}},
         {"E1\r\n", 3, W, 0xE1, {}},
         {"E1\r\n", 1, W, 0xE1, {}},
-        {"00\r\n", 1, W, RESULT_BAD_RESPONSE, {}},
-        {"abcd\r\n", 1, W, RESULT_OK, {0xABCD}},
-        {"1,000A,0064 0,FFFF,0001\r\n", 2, KvRecordForm::Contact, RESULT_OK, {1, 0}},
-        {"1,000A,0064 0,FFFF,0001\r\n", 2, KvRecordForm::FirstValue, RESULT_OK, {0x000A, 0xFFFF}},
-        {"1,000A,0064 0,FFFF,0001\r\n", 2, KvRecordForm::SecondValue, RESULT_OK, {0x0064, 1}},
-        {"X,000A,0064\r\n", 1, KvRecordForm::Contact, RESULT_OK, {1}},
-        {"1,000A,0064 0,FFFF,000\r\n", 2, KvRecordForm::SecondValue, RESULT_SHORT_RESPONSE, {}},
+        {"00\r\n", 1, W, BAD, {}},
+        // Fewer records than asked.
+        {"0001 0002 FFF\r\n", 3, W, SHORT, {}},
+        {"0001 0002\r\n", 3, W, SHORT, {}},
+        {"1,000A,0064 0,FFFF,000\r\n", 2, Second, SHORT, {}},
+        // More than asked: extra records, or stray bytes ahead of the answer (the rest of a
+        // flood), whether or not they look like records.
+        {"0001 0002 FFFF 1234\r\n", 3, W, BAD, {}},
+        {"0000 0101 0202\r\n", 2, W, BAD, {}},
+        {"00 0101 0202\r\n", 2, W, BAD, {}},
+        {"\r\n0101 0202\r\n", 2, W, BAD, {}},
+        {"0 " + timers, 2, Contact, BAD, {}},
+        // The right length, but not the records of a ".H" read.
+        {"00 00101 0202\r\n", 2, W, BAD, {}},  // stray bytes in place of a record
+        {"0101,0202\r\n", 2, W, BAD, {}},      // wrong separator
+        {"0101  202\r\n", 2, W, BAD, {}},
+        {"0101 0202 \n", 2, W, BAD, {}},  // no CR LF at the end of the count
+        {"0101\r\n202\r\n", 2, W, BAD, {}},
+        {"abcd\r\n", 1, W, BAD, {}},  // the controller writes upper-case digits
+        {"-001\r\n", 1, W, BAD, {}},
+        {" 001\r\n", 1, W, BAD, {}},
+        {"00010\r\n", 1, W, BAD, {}},  // a ".U" value in place of a ".H" one
+        {"X,000A,0064\r\n", 1, Contact, BAD, {}},
+        {"1,00010,00100\r\n", 1, Contact, BAD, {}},
+        {"1;000A,0064\r\n", 1, Contact, BAD, {}},
+        {"1,000A;0064\r\n", 1, Second, BAD, {}},
+        {"1,000A,0064,0,FFFF,0001\r\n", 2, Contact, BAD, {}},
+        {"1,000a,0064\r\n", 1, Second, BAD, {}},
+        {"1,000A,0064\r\n", 1, W, BAD, {}},  // records of another form
+        {"0001 0002 0003\r\n", 1, Contact, BAD, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -76,8 +76,6 @@ TEST_F(KvOps, BlockReadLinesAndValues) {
         {kDM, 100, 3, "RDS DM100.H 3\r", "0001 0002 FFFF\r\n", {1, 2, 0xFFFF}},
         {kB, 0x1F0, 1, "RDS B1F0.H 1\r", "8001\r\n", {0x8001}},
         {kR, 1000, 2, "RDS R1000.H 2\r", "00FF 0100\r\n", {0x00FF, 0x0100}},
-        // More records than asked: the first ones are the values.
-        {kDM, 0, 1, "RDS DM0.H 1\r", "1234 5678\r\n", {0x1234}},
         // Timer and counter records: the contact, or one of the two values.
         {kT, 5, 2, "RDS T5.H 2\r", "1,000A,0064 0,0000,0001\r\n", {1, 0}},
         {kC, 0, 1, "RDS C0.H 1\r", "1,FFFF,0001\r\n", {1}},
@@ -114,6 +112,36 @@ TEST_F(KvOps, ThreeHundredWordsOverSerialAre256Then44) {
     EXPECT_EQ(done, 256);
     EXPECT_EQ(values[255], 7 + 255);
     EXPECT_EQ(frames().size(), 2u);
+}
+
+TEST_F(KvOps, StrayBytesAheadOfAnAnswerGiveBadResponseAndNoValues) {
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "udp");
+        PLC_Close(0);
+        if (serial) {
+            openSerial();
+        } else {
+            openUdp();
+        }
+        // The second request's answer comes after the tail of something else.
+        peer_->respond([](const std::string& r, int index) {
+            const std::string records = kvWordRecords(kvRequestCount(r), 7);
+            return index == 0 ? records : "0000 00" + records;
+        });
+        std::vector<std::uint16_t> values(300, 0x5555);
+        std::int32_t done = -1;
+        EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, 0, 300, values.data(), &done),
+                  serial ? RESULT_BAD_RESPONSE : RESULT_OK);
+        if (serial) {
+            EXPECT_EQ(done, 256);
+            EXPECT_EQ(values[255], 7 + 255);
+            EXPECT_EQ(values[256], 0x5555) << "nothing is taken from the bad answer";
+        }
+        std::uint16_t v[2] = {0x5555, 0x5555};
+        EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, 0, 2, v, &done), RESULT_BAD_RESPONSE);
+        EXPECT_EQ(v[0], 0x5555);
+        EXPECT_EQ(done, 0);
+    }
 }
 
 TEST_F(KvOps, RelayBlocksAdvanceByWholeChannels) {
