@@ -11,8 +11,9 @@
 // Besides the rates: client CPU per request (the client thread's CPU clock; for a peer the
 // node process), heap allocations per library request (malloc and friends interposed in
 // this program; operator new goes through malloc), the scaling of 8 channels on 8 threads
-// against one channel, next to the bare client's own scaling, and the CPU share of a serial
-// receive waiting on an idle port.
+// against one channel, next to the bare client's own scaling, the CPU share of a serial
+// receive waiting on an idle port, and that of a KV upper-link read over a pseudo-terminal
+// that waits out its Timeout unanswered.
 //
 //   roundtrip_bench [--rounds N] [--ms MS] [--only TEXT] [--no-peers] [--no-scaling]
 //                   [--idle-s S]
@@ -183,6 +184,14 @@ struct Target {
     bool scaling;                         // its 1-word reads also run on 8 channels at once
 };
 
+// The line of a serial row: 115200 baud, 8 data bits, no parity, 1 stop bit.
+void kvSerialLine(int channel) {
+    setBaudRate(channel, 115200);
+    setDataBit(channel, 8);
+    setParity(channel, 0);
+    setStopBit(channel, 0);
+}
+
 // The serial families join with Link::Pty and their line settings in `settings`; the bare
 // client then writes the recorded request to the same pseudo-terminal and reads the answer.
 // clang-format off
@@ -221,6 +230,33 @@ const Target kTargets[] = {
          setBaudRate(channel, 115200); setDataBit(channel, 8); setParity(channel, 0);
          setStopBit(channel, 0); },
      .deviceType = 106, .address = 100, .memoryArea = "D", .maxWords = 269, .peer = nullptr,
+     .peerFrame = "-", .scaling = false},
+    // FA-M3: the CPU number set explicitly, as the archive's channels are not loaded with
+    // their defaults; 64 words per block read.
+    {.label = "FA-M3 binary", .simFamily = "fa3", .simOptions = {"binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_YOKOGAWA,
+     .protocol = PROTOCOL_FA3_ETHERNET, .ascii = 0,
+     .settings = [](int channel) { setCPUNumber(channel, 1); }, .deviceType = 8,
+     .address = 100, .memoryArea = "D", .maxWords = 64, .peer = nullptr, .peerFrame = "-",
+     .scaling = false},
+    {.label = "FA-M3 ASCII", .simFamily = "fa3", .simOptions = {"ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_YOKOGAWA,
+     .protocol = PROTOCOL_FA3_ETHERNET, .ascii = 1,
+     .settings = [](int channel) { setCPUNumber(channel, 1); }, .deviceType = 8,
+     .address = 100, .memoryArea = "D", .maxWords = 64, .peer = nullptr, .peerFrame = "-",
+     .scaling = false},
+    // KV upper link: DM (type 6), 1000 values per request over a socket and 256 over the
+    // COM port, so the serial protocol is an entry of its own; its line settings are set
+    // explicitly for the same reason as FA-M3's CPU number.
+    {.label = "KV upper link", .simFamily = "kv", .simOptions = {},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_KEYENCE,
+     .protocol = PROTOCOL_KV_UPPER_LINK_ETHERNET, .ascii = 0, .settings = nullptr,
+     .deviceType = 6, .address = 100, .memoryArea = "DM", .maxWords = 1000, .peer = nullptr,
+     .peerFrame = "-", .scaling = false},
+    {.label = "KV upper link", .simFamily = "kv", .simOptions = {},
+     .links = {Link::Pty}, .vendor = VENDOR_KEYENCE,
+     .protocol = PROTOCOL_KV_UPPER_LINK_SERIAL, .ascii = 0, .settings = kvSerialLine,
+     .deviceType = 6, .address = 100, .memoryArea = "DM", .maxWords = 256, .peer = nullptr,
      .peerFrame = "-", .scaling = false},
     // Serial rows: shown as "no driver in this build" until the MC serial driver lands.
     {.label = "MC 3C format 4", .simFamily = "mc-serial", .simOptions = {"3c", "4"},
@@ -824,6 +860,47 @@ double serialIdleShare(double seconds) {
     return cpu / wall;
 }
 
+// CPU share of one core while the library's own serial receive waits out its Timeout for an
+// answer that never comes: a KV upper-link read over a pseudo-terminal whose simulated
+// controller keeps silent. The receive polls the port's input queue between waits; it must
+// not spin.
+double unansweredSerialReadShare(double seconds) {
+    const Target* target = nullptr;
+    for (const Target& t : kTargets) {
+        if (t.protocol == PROTOCOL_KV_UPPER_LINK_SERIAL) target = &t;
+    }
+    if (target == nullptr) fail("no KV serial entry");
+    const Row row{target, Link::Pty, 1};
+    Simulator simulator = startSimulator(*target, Link::Pty);
+    double share = NAN;
+    {
+        LibraryClient library(0, row, simulator);
+        library.open();
+        setTimeout(0, static_cast<int>(seconds * 1000));
+        simulator.instance->setFault(sim::Fault{sim::Fault::Kind::Silent});
+        std::uint16_t value = 0;
+        rusage r0, r1;
+        getrusage(RUSAGE_THREAD, &r0);
+        const auto start = Clock::now();
+        const std::uint32_t r =
+            PLC_ReadDeviceBlock(0, target->deviceType, target->address, 1, &value, nullptr);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        getrusage(RUSAGE_THREAD, &r1);
+        if (r != RESULT_NO_RESPONSE) {
+            fail("the unanswered read gave " + LibraryClient::hex(r) + ", not RESULT_NO_RESPONSE");
+        }
+        auto secs = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        const double cpu =
+            secs(r1.ru_utime) - secs(r0.ru_utime) + secs(r1.ru_stime) - secs(r0.ru_stime);
+        share = cpu / wall;
+        simulator.instance->setFault(sim::Fault{});
+    }
+    simulator.instance->stop();
+    return share;
+}
+
 Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -947,12 +1024,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    double idle = NAN;
+    double idle = NAN, unanswered = NAN;
     if (options.idleSeconds > 0) {
         try {
             idle = serialIdleShare(options.idleSeconds);
         } catch (const RowFailure& e) {
             std::printf("serial idle wait: failed: %s\n", e.what());
+            ++failed;
+        }
+        try {
+            unanswered = unansweredSerialReadShare(options.idleSeconds);
+        } catch (const RowFailure& e) {
+            std::printf("KV serial read without answer: failed: %s\n", e.what());
             ++failed;
         }
     }
@@ -989,7 +1072,9 @@ int main(int argc, char** argv) {
                "x plcwire; 8-thread scaling >= " + number(minScaling, "%.3f") +
                " of bare; allocations/request max " +
                (counting ? number(maxAlloc, "%.2f") : std::string("n/a")) + "; serial idle wait " +
-               number(100.0 * idle, "%.3f") + "% of a core";
+               number(100.0 * idle, "%.3f") + "% of a core" + "; KV serial read without answer " +
+               number(100.0 * unanswered, "%.3f") + "% of a core over " +
+               number(options.idleSeconds, "%.1f") + " s";
     if (failed) summary += "; " + std::to_string(failed) + " failed";
     std::printf("\n%s\n", summary.c_str());
     return failed ? 1 : 0;
