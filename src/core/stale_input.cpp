@@ -17,7 +17,7 @@
 namespace {
 
 // How long the channel must stay quiet after a discard before the request may go.
-constexpr int kQuietGapMs = 5;
+constexpr int kQuietGapMs = 20;
 
 // Reads away one chunk of what waits within `waitMs`; the bytes read, 0 when nothing came
 // (or the peer closed the stream: the request's own send and receive report that).

@@ -1,0 +1,105 @@
+// The controller kinds the hard-edge checks run on: one row per family, frame, code and
+// transport, and the channel settings that point a channel at a port for it. A family that
+// lands adds its rows here, and every table built on kRows covers it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <plcwire.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/sim_client.h"
+
+using Words = std::vector<std::uint16_t>;
+
+struct Row {
+    const char* name;
+    const char* family;   // simulator family
+    const char* options;  // simulator options before the transport
+    std::int32_t vendor;
+    std::int32_t protocol;
+    bool ascii;
+    bool tcp;
+    std::int32_t wordDevice;  // a word device of the family and its simulator name
+    const char* simDevice;
+    // Where the answer's header sits and a mask that makes it another family's or a
+    // request's, for a relay that spoils it.
+    int headerAt;
+    std::uint8_t headerMask;
+};
+
+inline const std::vector<Row>& allRows() {
+    static const std::vector<Row> rows = {
+        {"Mc1EBinaryUdp", "mc", "1e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_1E, false, false, 9,
+         "D", 0, 0x40},
+        {"Mc1EAsciiUdp", "mc", "1e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_1E, true, false, 9, "D",
+         0, 0x01},
+        {"Mc3EBinaryUdp", "mc", "3e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_3E, false, false, 9,
+         "D", 0, 0x04},
+        {"Mc3EAsciiUdp", "mc", "3e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_3E, true, false, 9, "D",
+         0, 0x01},
+        {"Mc4EBinaryUdp", "mc", "4e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_4E, false, false, 9,
+         "D", 0, 0x04},
+        {"Mc4EAsciiUdp", "mc", "4e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_4E, true, false, 9, "D",
+         0, 0x01},
+        {"Mc1EBinaryTcp", "mc", "1e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_1E, false, true, 9, "D",
+         0, 0x40},
+        {"Mc1EAsciiTcp", "mc", "1e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_1E, true, true, 9, "D", 0,
+         0x01},
+        {"Mc3EBinaryTcp", "mc", "3e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_3E, false, true, 9, "D",
+         0, 0x04},
+        {"Mc3EAsciiTcp", "mc", "3e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_3E, true, true, 9, "D", 0,
+         0x01},
+        {"Mc4EBinaryTcp", "mc", "4e binary", VENDOR_MITSUBISHI, PROTOCOL_MC_4E, false, true, 9, "D",
+         0, 0x04},
+        {"Mc4EAsciiTcp", "mc", "4e ascii", VENDOR_MITSUBISHI, PROTOCOL_MC_4E, true, true, 9, "D", 0,
+         0x01},
+        {"FinsUdp", "fins", "", VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, false, false, 106, "D", 0,
+         0x40},
+        {"FinsTcp", "fins", "", VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, false, true, 106, "D", 16,
+         0x40},
+    };
+    return rows;
+}
+
+inline void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.name;
+}
+
+inline std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+// Points channel `ch` at 127.0.0.1:`port` as a controller of the row's kind.
+inline void configureChannel(int ch, const Row& r, int port, int timeoutMs) {
+    setPLCVender(ch, r.vendor);
+    setProtocol(ch, r.protocol);
+    setIsAscii(ch, r.ascii ? 1 : 0);
+    setIsUDP(ch, r.tcp ? 0 : 1);
+    setIPAddress(ch, "127.0.0.1");
+    setPortNumber(ch, port);
+    setBindAdapter(ch, "");
+    setBindPort(ch, 0);
+    setTimeout(ch, timeoutMs);
+    setAccessStnType(ch, 0);
+    setGCT(ch, 2);
+    setDNA(ch, 0);
+    setDA1(ch, 1);
+    setDA2(ch, 0);
+    setSNA(ch, 0);
+    setSA1(ch, 0);
+    setSA2(ch, 0);
+}
+
+inline SimClient::Instance newRowInstance(SimClient& sim, const Row& r) {
+    return sim.newInstance(r.family, r.options, r.tcp);
+}
+
+inline long long msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
