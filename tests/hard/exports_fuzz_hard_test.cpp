@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,29 +45,54 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-// The exports as the header declares them, with the sizes its comments give.
+// Runs of white space as one space.
+std::string squeeze(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (space && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(space ? ' ' : c);
+    }
+    return trim(out);
+}
+
+// The first decimal number before " bytes" in `text`, -1 when there is none.
+int bytesIn(const std::string& text) {
+    const auto at = text.find(" bytes");
+    if (at == std::string::npos) return -1;
+    auto from = at;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1])) != 0) --from;
+    return from == at ? -1 : std::stoi(text.substr(from, at - from));
+}
+
+// The exports as the header declares them ("PLCWIRE_API <type> PLCWIRE_CALL <name>(...);"),
+// with the buffer sizes the comment before each gives.
 std::vector<Export> parseHeader(std::string& error) {
     std::ifstream in(PLCWIRE_HEADER_PATH);
     std::stringstream text;
     text << in.rdbuf();
     const std::string header = text.str();
-    const std::regex declaration(
-        R"(PLCWIRE_API\s+[\w\s\*]+?\s*PLCWIRE_CALL\s+(\w+)\s*\(([^)]*)\)\s*;)");
     std::vector<Export> out;
     std::size_t previousEnd = 0;
-    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
-         it != std::sregex_iterator(); ++it) {
+    for (std::size_t at = header.find("PLCWIRE_API "); at != std::string::npos;
+         at = header.find("PLCWIRE_API ", at + 1)) {
+        const auto call = header.find("PLCWIRE_CALL ", at);
+        const auto open = header.find('(', call);
+        const auto close = header.find(')', open);
+        if (call == std::string::npos || open == std::string::npos || close == std::string::npos ||
+            header.find('\n', at) < call || header.find(';', close) != close + 1) {
+            continue;  // the macros' own definitions
+        }
         Export e;
-        e.name = (*it)[1];
-        const std::string before =
-            header.substr(previousEnd, static_cast<std::size_t>(it->position()) - previousEnd);
-        previousEnd = static_cast<std::size_t>(it->position() + it->length());
-        std::stringstream params((*it)[2]);
+        e.name = trim(header.substr(call + 13, open - call - 13));
+        const std::string before = header.substr(previousEnd, at - previousEnd);
+        previousEnd = close;
+        std::stringstream params(header.substr(open + 1, close - open - 1));
         for (std::string p; std::getline(params, p, ',');) {
-            p = std::regex_replace(trim(p), std::regex(R"(\s+)"), " ");
+            p = squeeze(p);
             if (p == "void" || p.empty()) continue;
             const auto nameAt = p.find_last_of(" *");
-            const std::string type = trim(p.substr(0, nameAt + 1));
+            const std::string type = squeeze(p.substr(0, nameAt + 1));
             const std::string name = p.substr(nameAt + 1);
             Kind k;
             if (type == "int32_t") {
@@ -89,13 +114,9 @@ std::vector<Export> parseHeader(std::string& error) {
                 continue;
             }
             if (k == Kind::OutText) {
-                std::smatch m;
-                if (std::regex_search(before, m, std::regex(R"((\d+) bytes)"))) {
-                    e.outTextBytes = std::stoi(m[1]);
-                    e.perAdapter = before.find("per adapter") != std::string::npos;
-                } else {
-                    error += e.name + ": no buffer size in the header's comment; ";
-                }
+                e.outTextBytes = bytesIn(before);
+                e.perAdapter = before.find("per adapter") != std::string::npos;
+                if (e.outTextBytes < 0) error += e.name + ": no buffer size in its comment; ";
             }
             e.params.push_back(Param{k, name});
         }
