@@ -104,8 +104,9 @@ TEST(Soak, DescriptorsAndMemoryStayFlat) {
             }
         }
     };
-    // Warm-up: the allocator, the socket library and the simulator's record settle.
-    run(6000, 30);
+    // Warm-up: the allocator and the socket library settle, and each instance's request
+    // record fills to its limit (4096), after which it holds its size.
+    run(3 * 4200, 30);
     const std::string simPid = simulatorPid();
     const int fds0 = openDescriptors();
     const long rss0 = residentKiB("self");
@@ -124,7 +125,9 @@ TEST(Soak, DescriptorsAndMemoryStayFlat) {
     EXPECT_EQ(fds1, fds0);
     EXPECT_LT(rss1 - rss0, 4096) << "memory grew";
     if (simRss0 > 0) {
-        EXPECT_LT(simRss1 - simRss0, 16384) << "the simulator's memory grew";
+        // Loose: a sanitizer build of the simulator holds freed memory in quarantine for a
+        // while; a record without bound grows by gigabytes in a long run.
+        EXPECT_LT(simRss1 - simRss0, 65536) << "the simulator's memory grew";
     }
     for (int ch = 0; ch < channels; ++ch) {
         PLC_Close(ch);
