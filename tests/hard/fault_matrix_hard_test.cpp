@@ -158,7 +158,7 @@ protected:
     Words seed(std::uint16_t base) {
         const Words w = {base, static_cast<std::uint16_t>(base + 1),
                          static_cast<std::uint16_t>(base + 2)};
-        EXPECT_TRUE(sim_.memWrite(inst_.id, GetParam().simDevice, kAddress, w));
+        EXPECT_TRUE(writeWords(sim_, inst_.id, GetParam(), kAddress, w));
         return w;
     }
 
@@ -226,6 +226,8 @@ TEST_P(FaultMatrix, EveryFaultGivesItsCodeInTimeAndTheNextReadIsRight) {
     std::printf("fault matrix %s:\n%s", row.name, summary.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(allRows()), rowName);
+// The families whose faults the table above knows how to arm.
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rowsOf("mc fins", true, false)),
+                         rowName);
 
 }  // namespace

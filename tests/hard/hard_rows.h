@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ struct Row {
     // request's, for a relay that spoils it.
     int headerAt;
     std::uint8_t headerMask;
+    bool serial = false;  // a COM port (the simulator's pseudo-terminal), not a socket
 };
+
+// The COM port number serial rows use (PLCWIRE_COM<n> names the device).
+constexpr int kSerialComPort = 20;
 
 inline const std::vector<Row>& allRows() {
     static const std::vector<Row> rows = {
@@ -61,6 +66,20 @@ inline const std::vector<Row>& allRows() {
          0x40},
         {"FinsTcp", "fins", "", VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, false, true, 106, "D", 16,
          0x40},
+        {"Fa3BinaryUdp", "fa3", "binary", VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, false, false, 8,
+         "D", 0, 0x80},
+        {"Fa3AsciiUdp", "fa3", "ascii", VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, true, false, 8, "D",
+         0, 0x01},
+        {"Fa3BinaryTcp", "fa3", "binary", VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, false, true, 8,
+         "D", 0, 0x80},
+        {"Fa3AsciiTcp", "fa3", "ascii", VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, true, true, 8, "D",
+         0, 0x01},
+        {"KvUpperLinkUdp", "kv", "", VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, false, false,
+         6, "DM", 0, 0x01},
+        {"KvUpperLinkTcp", "kv", "", VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, false, true,
+         6, "DM", 0, 0x01},
+        {"KvUpperLinkSerial", "kv", "", VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, false, false,
+         6, "DM", 0, 0x01, true},
     };
     return rows;
 }
@@ -92,10 +111,48 @@ inline void configureChannel(int ch, const Row& r, int port, int timeoutMs) {
     setSNA(ch, 0);
     setSA1(ch, 0);
     setSA2(ch, 0);
+    setCPUNumber(ch, 1);
+    setCOMPort(ch, kSerialComPort);
 }
 
-inline SimClient::Instance newRowInstance(SimClient& sim, const Row& r) {
-    return sim.newInstance(r.family, r.options, r.tcp);
+// Writes words to the row's word device in the simulator, the address in decimal (which
+// every family reads so).
+inline bool writeWords(SimClient& sim, int id, const Row& r, std::int32_t address,
+                       const Words& values) {
+    std::string line = std::string("write ") + r.simDevice + " " + std::to_string(address);
+    for (std::uint16_t v : values) line += " " + std::to_string(v);
+    return sim.mem(id, line);
+}
+
+// A simulator instance of the row's kind. A serial row's instance has no port: its
+// pseudo-terminal's path is put in `ptyPath`.
+inline SimClient::Instance newRowInstance(SimClient& sim, const Row& r,
+                                          std::string* ptyPath = nullptr) {
+    if (!r.serial) return sim.newInstance(r.family, r.options, r.tcp);
+    std::string line = std::string("new ") + r.family;
+    if (*r.options != '\0') line += std::string(" ") + r.options;
+    const std::string reply = sim.command(line + " pty");
+    SimClient::Instance inst;
+    char path[256] = {};
+    int id = -1;
+    if (std::sscanf(reply.c_str(), "ok %d %255s", &id, path) == 2) {
+        inst.id = id;
+        if (ptyPath != nullptr) *ptyPath = path;
+    }
+    return inst;
+}
+
+// The rows of the families in `families` (words separated by spaces), and of the carriers
+// asked for.
+inline std::vector<Row> rowsOf(const std::string& families, bool sockets = true,
+                               bool serial = true) {
+    std::vector<Row> out;
+    for (const Row& r : allRows()) {
+        const std::string word = std::string(" ") + r.family + " ";
+        if ((" " + families + " ").find(word) == std::string::npos) continue;
+        if (r.serial ? serial : sockets) out.push_back(r);
+    }
+    return out;
 }
 
 inline long long msSince(std::chrono::steady_clock::time_point start) {

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,12 +64,43 @@ Relay::Relay(bool tcp, int simPort) : tcp_(tcp), simPort_(simPort) {
     thread_ = std::thread([this] { tcp_ ? serveTcp() : serveUdp(); });
 }
 
+// A terminal in raw mode: no echo, no line editing, no translation of CR and LF.
+void makeRaw(int fd) {
+    termios t;
+    if (::tcgetattr(fd, &t) != 0) return;
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+
+Relay::Relay(const std::string& simPath, int comPort) : tcp_(false), serial_(true), simPort_(0) {
+    serialMaster_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ::grantpt(serialMaster_);
+    ::unlockpt(serialMaster_);
+    const std::string slave = ::ptsname(serialMaster_);
+    ::setenv(("PLCWIRE_COM" + std::to_string(comPort)).c_str(), slave.c_str(), 1);
+    // Held open so that the master never sees a hang-up while the library's port is closed.
+    serialKeep_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    makeRaw(serialKeep_);
+    nonBlocking(serialMaster_);
+    serialSim_ = ::open(simPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    makeRaw(serialSim_);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_ = pipeFds[0];
+        wakeWrite_ = pipeFds[1];
+    }
+    thread_ = std::thread([this] { serveStream(serialMaster_, serialSim_); });
+}
+
 Relay::~Relay() {
     stopFlood();
     const char stop = 'q';
     (void)!::write(wakeWrite_, &stop, 1);
     thread_.join();
-    ::close(listen_);
+    if (listen_ >= 0) ::close(listen_);
+    for (int fd : {serialMaster_, serialKeep_, serialSim_}) {
+        if (fd >= 0) ::close(fd);
+    }
     ::close(wakeRead_);
     ::close(wakeWrite_);
 }
@@ -190,10 +222,17 @@ void Relay::serveUdp() {
 }
 
 void Relay::serveTcp() {
-    int library = -1;
-    int sim = -1;
+    serveStream(-1, -1);
+}
+
+void Relay::serveStream(int library, int sim) {
+    // A socket whose peer has gone must not raise SIGPIPE in the test program.
+    auto put = [this](int fd, const std::uint8_t* data, std::size_t n) {
+        return serial_ ? ::write(fd, data, n) : ::send(fd, data, n, MSG_NOSIGNAL);
+    };
     std::vector<std::uint8_t> buffer(65536);
     auto hangUpBoth = [&](bool reset) {
+        if (serial_) return;  // the line stays; its ends belong to the relay
         if (library >= 0) reset ? closeWithReset(library) : (void)::close(library);
         if (sim >= 0) ::close(sim);
         library = sim = -1;
@@ -212,7 +251,7 @@ void Relay::serveTcp() {
             }
         }
         pollfd fds[4] = {{wakeRead_, POLLIN, 0},
-                         {listen_, static_cast<short>(library < 0 ? POLLIN : 0), 0},
+                         {listen_, static_cast<short>(library < 0 && !serial_ ? POLLIN : 0), 0},
                          {library, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0},
                          {sim, POLLIN, 0}};
         if (::poll(fds, 4, flooding ? 1 : -1) < 0 && errno != EINTR) break;
@@ -234,7 +273,8 @@ void Relay::serveTcp() {
         }
         if (library < 0) continue;
         if ((fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n = ::recv(library, buffer.data(), buffer.size(), 0);
+            const ssize_t n = ::read(library, buffer.data(), buffer.size());
+            if (serial_ && n < 0 && errno == EIO) continue;  // no slave open for a moment
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 hangUpBoth(false);
                 continue;
@@ -244,11 +284,12 @@ void Relay::serveTcp() {
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++requestChunks_;
                 }
-                (void)::send(sim, buffer.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL);
+                (void)put(sim, buffer.data(), static_cast<std::size_t>(n));
             }
         }
         if ((fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n = ::recv(sim, buffer.data(), buffer.size(), 0);
+            const ssize_t n = ::read(sim, buffer.data(), buffer.size());
+            if (serial_ && n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             if (n <= 0) {
                 hangUpBoth(false);
                 continue;
@@ -269,7 +310,7 @@ void Relay::serveTcp() {
                 const std::size_t n = std::min<std::size_t>(toLibrary_.size(), buffer.size());
                 std::copy(toLibrary_.begin(), toLibrary_.begin() + static_cast<std::ptrdiff_t>(n),
                           buffer.begin());
-                const ssize_t sent = ::send(library, buffer.data(), n, MSG_NOSIGNAL);
+                const ssize_t sent = put(library, buffer.data(), n);
                 if (sent <= 0) break;
                 toLibrary_.erase(toLibrary_.begin(), toLibrary_.begin() + sent);
             }

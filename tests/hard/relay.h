@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 class Relay {
 public:
     Relay(bool tcp, int simPort);
+    // A serial line: between a pseudo-terminal of its own, whose slave the library opens as
+    // COM port `comPort` (PLCWIRE_COM<n> is set to it), and the simulator's pseudo-terminal
+    // at `simPath`. HangUp and Reset do not apply.
+    Relay(const std::string& simPath, int comPort);
     ~Relay();
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;
@@ -50,9 +55,14 @@ public:
 private:
     void serveUdp();
     void serveTcp();
+    // Passes one byte stream each way between `library` and `sim` until stopped; over TCP
+    // also accepts the library's connections and hangs up on demand.
+    void serveStream(int library, int sim);
     Bytes applyNext(Bytes answer, bool& hangUp, bool& reset);
 
     bool tcp_;
+    bool serial_ = false;
+    int serialMaster_ = -1, serialKeep_ = -1, serialSim_ = -1;
     int simPort_;
     int listen_ = -1;  // UDP: the socket the library talks to; TCP: the listener
     int wakeRead_ = -1, wakeWrite_ = -1;

@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(inst_.valid()) << sim_.lastError();
         configureChannel(kCh, r, inst_.port, 3000);
         ASSERT_EQ(PLC_Open(kCh), RESULT_OK);
-        ASSERT_TRUE(sim_.memWrite(inst_.id, r.simDevice, 100, {0x4321}));
+        ASSERT_TRUE(writeWords(sim_, inst_.id, r, 100, {0x4321}));
         sim_.clear(inst_.id);
         expectReadInTime("before");
         const auto frames = sim_.frames(inst_.id);
@@ -202,7 +202,8 @@ const std::vector<Row>& tcpRows() {
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustness, ::testing::ValuesIn(allRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustness,
+                         ::testing::ValuesIn(rowsOf("mc fins fa3 kv", true, false)), rowName);
 INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustnessTcp, ::testing::ValuesIn(tcpRows()), rowName);
 
 }  // namespace

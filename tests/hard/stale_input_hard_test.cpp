@@ -27,18 +27,20 @@ protected:
     void SetUp() override {
         const Row& r = GetParam();
         ASSERT_TRUE(sim_.ok()) << sim_.lastError();
-        inst_ = newRowInstance(sim_, r);
+        std::string ptyPath;
+        inst_ = newRowInstance(sim_, r, &ptyPath);
         ASSERT_TRUE(inst_.valid()) << sim_.lastError();
-        relay_ = std::make_unique<Relay>(r.tcp, inst_.port);
+        relay_ = r.serial ? std::make_unique<Relay>(ptyPath, kSerialComPort)
+                          : std::make_unique<Relay>(r.tcp, inst_.port);
         configureChannel(kCh, r, relay_->port(), 1000);
         ASSERT_EQ(PLC_Open(kCh), RESULT_OK);
         // The answer to a read of D2000 while it held 0xBEEF: the unasked input of the tests.
-        ASSERT_TRUE(sim_.memWrite(inst_.id, r.simDevice, kAddress, {kStaleValue}));
+        ASSERT_TRUE(writeWords(sim_, inst_.id, r, kAddress, {kStaleValue})) << sim_.lastError();
         ASSERT_EQ(read(), RESULT_OK);
         ASSERT_EQ(value_, kStaleValue);
         stale_ = relay_->lastAnswer();
         ASSERT_FALSE(stale_.empty());
-        ASSERT_TRUE(sim_.memWrite(inst_.id, r.simDevice, kAddress, {kTrueValue}));
+        ASSERT_TRUE(writeWords(sim_, inst_.id, r, kAddress, {kTrueValue}));
         sim_.clear(inst_.id);
     }
     void TearDown() override {
@@ -71,7 +73,7 @@ TEST_P(StaleInput, WaitingAnswersOfAnyAmountAreReadAway) {
         relay_->inject(stale_, n);
         // Over TCP, let the relay hand over what the socket buffers take before the read.
         const auto started = std::chrono::steady_clock::now();
-        while (GetParam().tcp && !relay_->injectedAll() && msSince(started) < 300) {
+        while (!relay_->injectedAll() && msSince(started) < 300) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_EQ(read(), RESULT_OK) << n << " unasked answers";
@@ -145,7 +147,7 @@ const std::vector<Row>& udpRows() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> out;
         for (const Row& r : allRows()) {
-            if (!r.tcp) out.push_back(r);
+            if (!r.tcp && !r.serial) out.push_back(r);
         }
         return out;
     }();
