@@ -47,7 +47,7 @@ public:
     // with a FIN or with a reset; SpoilHeader XORs byte `at` of the answer with `mask`.
     void onNextAnswer(Next what, int at = 0, std::uint8_t mask = 0);
 
-    // Answers passed back from the simulator, last one first available.
+    // The last answer (or piece of one) the simulator sent through the relay.
     Bytes lastAnswer();
     // Chunks (datagrams, stream reads) the library sent through the relay.
     int requestChunks();
@@ -75,7 +75,6 @@ private:
     std::uint32_t libraryAddress_ = 0;
     std::uint16_t libraryPort_ = 0;
     std::deque<std::uint8_t> toLibrary_;
-    std::vector<Bytes> pendingDatagrams_;
     Bytes flood_;
     Next next_ = Next::Pass;
     int nextAt_ = 0;
