@@ -49,7 +49,7 @@ fuzz() {
 
 simulator() {
   build build/native && PLCWIRE_SIM_CONNECTIONS=${1:-500} PLCWIRE_SIM_ROBUSTNESS_LONG=1 \
-    run_hard build/native 'SimulatorRobustness.*'
+    run_hard build/native '*SimulatorRobustness*'
 }
 
 case ${1:-} in
