@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of plcwire, both legs:
-#   native   GoogleTest suites through CTest, built plain and with ASan+UBSan
+#   native   GoogleTest suites through CTest, built plain and with ASan+UBSan, and the
+#            threaded checks built with ThreadSanitizer
 #   windows  plcwire.dll and its Windows tests, cross-built and run under Wine, for
 #            32-bit (wine32) and 64-bit (wine64) Windows
 # Exits non-zero when any leg fails.
@@ -40,6 +41,19 @@ sanitizer_leg() {
 }
 
 run_leg "native-sanitizers" sanitizer_leg
+
+# ThreadSanitizer over the tests where a host's threads share channels: only their program
+# is built, and it runs against the native leg's simulator.
+thread_sanitizer_leg() {
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLCWIRE_SANITIZE=thread \
+    >/dev/null &&
+    cmake --build build/tsan -j "$jobs" --target hard_tests &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      tests/run_with_sim.sh build/native/plcwire-sim build/tsan/tests/hard_tests \
+      --gtest_filter='Threads.*:Hammer.*'
+}
+
+run_leg "native-thread-sanitizer" thread_sanitizer_leg
 run_leg "windows" scripts/windows-leg.sh build/native/plcwire-sim
 run_leg "windows-64" env PLCWIRE_WINDOWS_ARCH=x86_64 scripts/windows-leg.sh build/native/plcwire-sim
 release_leg() {

@@ -89,6 +89,7 @@ std::vector<std::uint8_t> Fa3Engine::answer(const std::uint8_t* request, std::si
         out.resize(out.size() - 2);
     }
     fired_.push_back(fired.empty() ? "none" : fired);
+    if (fired_.size() > kFiredKept) fired_.pop_front();
     return out;
 }
 

@@ -40,7 +40,8 @@
 //                                        memory is kept
 //   faults   -> ok error=<..> fewdata=<..> cpu=<..> header=<..> nocrlf=<..>
 //               each off, on (until cleared) or the answers it still has to hit
-//   fired    -> ok <count> <entry>...   one entry per answer since the start or "clear":
+//   fired    -> ok <count> <entry>...   one entry per answer since the start or "clear"
+//               (the latest 4096):
 //               "none", or the faults that shaped it joined by "+" ("error",
 //               "fewdata+cpu")
 //   write <device> <address> <value>...     words; on a bit device value i is the 16 bits
@@ -58,6 +59,7 @@
 // faults ("fault <id> ...", common/server.h).
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,9 @@ public:
     std::size_t requestLength(const std::uint8_t* data, std::size_t n) override;
     std::vector<std::uint8_t> answer(const std::uint8_t* request, std::size_t n) override;
     std::string control(const std::vector<std::string>& words) override;
+
+    // Entries the fired record keeps: a long run must not grow the simulator without end.
+    static constexpr std::size_t kFiredKept = 4096;
 
 private:
     struct Limited {
@@ -107,7 +112,7 @@ private:
     int cpuDigit_ = -1;  // -1: the request's CPU number mod 4 + 1
     Limited headerFault_;
     Limited noCrLfFault_;
-    std::vector<std::string> fired_;
+    std::deque<std::string> fired_;  // the latest kFiredKept answers
 };
 
 std::unique_ptr<Engine> makeFa3Engine(bool ascii);

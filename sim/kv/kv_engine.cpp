@@ -99,6 +99,7 @@ std::vector<std::uint8_t> KvEngine::finish(std::string text, bool fires) {
             }
         }
         fired_.push_back(name);
+        if (fired_.size() > kFiredKept) fired_.pop_front();
         if (fault_.left > 0 && --fault_.left == 0) fault_ = ProtocolFault{};
     }
     return std::vector<std::uint8_t>(out.begin(), out.end());

@@ -45,7 +45,7 @@
 //   faults                          -> ok <fault in force as set, or none> [times <k>]
 //   fired                           -> ok <count> <fault>...: each protocol fault as it
 //                                      fired, in order ("error_E1", "short_1", "nolf",
-//                                      "flood_5000")
+//                                      "flood_5000"); the latest 4096
 //   fired clear                     empties that record
 // Only one protocol fault is in force: setting one replaces the other. Without a limit it
 // holds until "clear". It acts on every answer, CC and CF included.
@@ -63,6 +63,7 @@
 // values and counts are decimal or 0x-prefixed hexadecimal.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     std::string control(const std::vector<std::string>& words) override;
 
     kv::Memory& memory() { return memory_; }
+
+    // Entries the fired record keeps: a long run must not grow the simulator without end.
+    static constexpr std::size_t kFiredKept = 4096;
 
 private:
     enum class Form { Bits, Hex, Unsigned, Double };
@@ -120,7 +124,7 @@ private:
 
     kv::Memory memory_;
     ProtocolFault fault_;
-    std::vector<std::string> fired_;
+    std::deque<std::string> fired_;  // the latest kFiredKept faults
 };
 
 std::unique_ptr<Engine> makeKvEngine();

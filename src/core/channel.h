@@ -18,8 +18,35 @@ constexpr int kBindAdapterMax = 132;
 // a COM port (opened by openSerial).
 enum class Transport : std::uint8_t { Socket, Serial };
 
+// A field that a host may read or write from another thread than the one running the
+// channel's operations (Timeout, isOpen, lastProcessingTime). Each access is one atomic
+// load or store of relaxed order: no other data is published through these fields, so
+// no ordering is needed, and on every target it costs what a plain access does. Reads and
+// writes look like those of the plain value, so the code around them is unchanged.
+template <typename T>
+class Relaxed {
+public:
+    constexpr Relaxed() = default;
+    constexpr Relaxed(T v) : value_(v) {}
+    Relaxed(const Relaxed& other) : value_(other.load()) {}
+    Relaxed& operator=(const Relaxed& other) {
+        store(other.load());
+        return *this;
+    }
+    Relaxed& operator=(T v) {
+        store(v);
+        return *this;
+    }
+    operator T() const { return load(); }
+    T load() const { return value_.load(std::memory_order_relaxed); }
+    void store(T v) { value_.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> value_{};
+};
+
 struct ChannelConfig {
-    std::int32_t Timeout;
+    Relaxed<std::int32_t> Timeout;  // also set while another thread runs an operation
     char BindAdapter[kBindAdapterMax + 1];
     std::int32_t PLCVender;
     std::int32_t Protocol;
@@ -41,11 +68,11 @@ struct ChannelState {
     PlatSocket socket;
     PlatSockAddr peerAddress;
     PlatSerial serialHandle;
-    std::int32_t isOpen;
+    Relaxed<std::int32_t> isOpen;  // also read by PLC_IsOpen from any thread
     std::uint8_t sendBuffer[kBufferSize];
     std::uint8_t receiveBuffer[kBufferSize];
     std::uint16_t frameSerialNumber;
-    std::uint32_t lastProcessingTime;
+    Relaxed<std::uint32_t> lastProcessingTime;  // also read from any thread
     Transport transport;  // of the driver row the channel was last opened with
 };
 

@@ -16,7 +16,8 @@ ResultCode receiveCodeAsIs(const ReceiveResult& received) {
 ResultCode exchange(int ch, const ExchangeSpec& spec, Answer* answer) {
     *answer = Answer{0, 0, 0};
     // A late answer to an earlier request would otherwise be read as this one's.
-    discardStaleInput(ch);
+    const ResultCode quiet = discardStaleInput(ch);
+    if (quiet != RESULT_OK) return quiet;
     ChannelState& s = g_state[ch];
     const FrameAreas own{s.sendBuffer, kBufferSize, s.receiveBuffer, kBufferSize};
     const FrameAreas& areas = spec.areas != nullptr ? *spec.areas : own;

@@ -15,7 +15,7 @@
     extern "C" PLCWIRE_API void PLCWIRE_CALL set##NAME(std::int32_t ch, std::int32_t v) { \
         const int c = channelIndex(ch);                                                   \
         if ((REFUSED_WHILE_OPEN) && g_state[c].isOpen != 0) return;                       \
-        std::int32_t& field = RECORD[c].NAME;                                             \
+        auto& field = RECORD[c].NAME;                                                     \
         [[maybe_unused]] const std::int32_t old = field;                                  \
         field = (STORE);                                                                  \
     }

@@ -1,27 +1,56 @@
 // Stale input: bytes that wait on a channel before a request is sent belong to an earlier
-// request (a late answer). They are read away, and logged so that the log still shows
-// every byte received.
+// request (a late answer, or something no request asked for). They are read away, and
+// logged so that the log still shows every byte received.
+//
+// Everything that waits goes, whatever its amount: the discard is bounded by time, not by
+// a count of reads. Once something was read away, input is also awaited for a short quiet
+// gap, so that the rest of a stream still on its way (a sender pushing megabytes as the
+// window opens) is not left behind to be read as the next answer. A peer that keeps
+// sending for the whole budget makes the request fail before it is sent.
+#include <algorithm>
 #include <cstring>
 
 #include "core/framelog.h"
+#include "core/receive.h"
 #include "core/transport.h"
 
-void discardStaleInput(int ch) {
+namespace {
+
+// How long the channel must stay quiet after a discard before the request may go.
+constexpr int kQuietGapMs = 20;
+
+// Reads away one chunk of what waits within `waitMs`; the bytes read, 0 when nothing came
+// (or the peer closed the stream: the request's own send and receive report that).
+int readStaleChunk(ChannelState& s, int waitMs) {
+    if (s.transport == Transport::Socket) {
+        if (s.socket == kInvalidSocket || platSocketWaitReadable(s.socket, waitMs) != 1) return 0;
+        return std::max(platSocketRecv(s.socket, s.receiveBuffer, kBufferSize), 0);
+    }
+    if (s.serialHandle == kInvalidSerial) return 0;
+    int waiting = platSerialBytesWaiting(s.serialHandle);
+    if (waiting <= 0 && waitMs > 0) {
+        platSerialWaitInput(s.serialHandle, waitMs);
+        waiting = platSerialBytesWaiting(s.serialHandle);
+    }
+    if (waiting <= 0) return 0;
+    return std::max(platSerialRead(s.serialHandle, s.receiveBuffer, std::min(waiting, kBufferSize)),
+                    0);
+}
+
+}  // namespace
+
+ResultCode discardStaleInput(int ch) {
     ChannelState& s = g_state[ch];
-    // Bounded, so a peer that floods the channel cannot hold the caller here forever.
-    for (int round = 0; round < 64; ++round) {
-        int got = 0;
-        if (s.transport == Transport::Socket) {
-            if (s.socket == kInvalidSocket || platSocketWaitReadable(s.socket, 0) != 1) return;
-            got = platSocketRecv(s.socket, s.receiveBuffer, kBufferSize);
-        } else {
-            if (s.serialHandle == kInvalidSerial) return;
-            int waiting = platSerialBytesWaiting(s.serialHandle);
-            if (waiting <= 0) return;
-            if (waiting > kBufferSize) waiting = kBufferSize;
-            got = platSerialRead(s.serialHandle, s.receiveBuffer, waiting);
-        }
-        if (got <= 0) return;
+    // The budget is the request's own: the channel's Timeout, at least one wait step as
+    // the receive gives a zero Timeout.
+    const int budget = std::max<int>(g_config[ch].Timeout, kSocketWaitStepMs);
+    const std::uint32_t started = platTickMs();
+    bool discarded = false;
+    for (;;) {
+        const int got = readStaleChunk(s, discarded ? kQuietGapMs : 0);
+        if (got == 0) return RESULT_OK;
+        discarded = true;
         logFrame(ch, false, got);
+        if (static_cast<int>(platTickMs() - started) >= budget) return RESULT_BAD_RESPONSE;
     }
 }

@@ -39,8 +39,11 @@ void closeChannel(int ch);
 
 // Discards what already waits on the channel's socket or port before a new request: the
 // late answer of an earlier request would otherwise be read as this request's answer.
-// With logging on, the discarded bytes are logged as a Recv record.
-void discardStaleInput(int ch);
+// With logging on, the discarded bytes are logged as a Recv record. Everything that waits
+// is read away within the channel's Timeout (at least 100 ms): RESULT_OK then, or
+// RESULT_BAD_RESPONSE when input kept arriving for the whole of it (the request must then
+// not be sent: its answer could not be told from the flood).
+ResultCode discardStaleInput(int ch);
 
 // True while any channel holds a socket, and whether the socket library is started
 // (for tests of the start count).

@@ -144,6 +144,19 @@ TEST_F(Sockets, ZeroBudgetGivesUpAtOnce) {
     EXPECT_LT(platTickMs() - start, 500u);
 }
 
+// Bound first, then dialing its own address and port: the simultaneous open with itself
+// that a connect to a free port of the ephemeral range can meet by chance.
+TEST_F(Sockets, SocketDialingItsOwnPortIsRefused) {
+    PlatSocket s = make(false);
+    ASSERT_NE(s, kInvalidSocket);
+    ASSERT_TRUE(platSocketBind(s, PlatSockAddr{loopback(), 0}));
+    PlatSockAddr own;
+    ASSERT_TRUE(platSocketLocalAddress(s, own));
+    const std::uint32_t start = platTickMs();
+    EXPECT_FALSE(platTcpConnect(s, own, 1000));
+    EXPECT_LT(platTickMs() - start, 3500u);
+}
+
 TEST_F(Sockets, BindsTheGivenLocalAddressAndRefusesAForeignOne) {
     PlatSocket udp = make(true);
     ASSERT_NE(udp, kInvalidSocket);

@@ -30,6 +30,19 @@ sockaddr_in toSockaddr(const PlatSockAddr& a) {
 // host from spinning a core for the whole budget.
 constexpr int kMinAttemptSpacingMs = 50;
 
+// A connect to a free port of the own host's ephemeral range can meet its own SYN (a
+// simultaneous open with itself): the socket is then connected to itself, and every request
+// would come back as its own answer. Such a connect counts as refused; no later attempt of
+// this socket could do better (its own bound port is the one it dials), and its caller
+// closes it.
+bool connectedToItself(int s) {
+    sockaddr_in local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) return false;
+    if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) return false;
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 }  // namespace
 
 bool platSocketsStart() {
@@ -61,7 +74,7 @@ bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
     for (;;) {
         const std::uint32_t attemptStart = platTickMs();
         const int rc = ::connect(fd(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-        if (rc == 0 || (rc < 0 && errno == EISCONN)) return true;
+        if (rc == 0 || (rc < 0 && errno == EISCONN)) return !connectedToItself(fd(s));
         if (rc < 0 && (errno == EINPROGRESS || errno == EALREADY)) {
             pollfd p{fd(s), POLLOUT, 0};
             const int ready = ::poll(&p, 1, budget > 0 ? budget : 0);
@@ -69,7 +82,7 @@ bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
                 int err = 0;
                 socklen_t len = sizeof err;
                 ::getsockopt(fd(s), SOL_SOCKET, SO_ERROR, &err, &len);
-                if (err == 0) return true;
+                if (err == 0) return !connectedToItself(fd(s));
             }
         }
         int elapsed = static_cast<int>(platTickMs() - attemptStart);

@@ -108,6 +108,19 @@ Attempt awaitAttempt(SOCKET sock, int waitMs) {
     return error == 0 ? Attempt::connected : Attempt::failed;
 }
 
+// A connect to a free port of the own host's ephemeral range can meet its own SYN (a
+// simultaneous open with itself): the socket is then connected to itself, and every request
+// would come back as its own answer. Such a connect counts as refused; no later attempt of
+// this socket could do better (its own bound port is the one it dials), and its caller
+// closes it.
+bool connectedToItself(SOCKET sock) {
+    sockaddr_in local{}, peer{};
+    int localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(sock, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return false;
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return false;
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 }  // namespace
 
 // The connect loop waits on the socket itself (writable or failed) rather than on an
@@ -125,7 +138,7 @@ bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs) {
         if (a == Attempt::pending) {
             a = awaitAttempt(sock, remainingMs(budgetMs, start, GetTickCount()));
         }
-        if (a == Attempt::connected) return true;
+        if (a == Attempt::connected) return !connectedToItself(sock);
         if (remainingMs(budgetMs, start, GetTickCount()) < 1) return false;
         if (a == Attempt::pending) continue;  // the wait ended early; the attempt goes on
 
