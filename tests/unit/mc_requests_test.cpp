@@ -232,6 +232,34 @@ TEST_F(McRequests, SixDigitLimitOfDecimalAsciiFields) {
     EXPECT_EQ(mcReadDeviceBlock(0, 27, 0xFFFFFF, 1, v, &done), RESULT_OK);
 }
 
+TEST_F(McRequests, SplitReadIsRefusedWhereItWouldPassTheLastDeviceNumber) {
+    for (const McCoding c : {k3EBin, k4EBin}) {
+        PLC_Close(0);
+        open(c);
+        peer_.respond([c](const McBytes& request, int) {
+            return McPeer::Reply{{mcPositiveAnswer(c, request, mcWordData(c, 960))}};
+        });
+        static std::uint16_t v[1000];
+        std::fill(std::begin(v), std::end(v), 0xEEEE);
+        std::int32_t done = 0;
+        const std::size_t before = peer_.frames().size();
+        // 960 words from 0xFFFC40 end at 0xFFFFFF; the next request would start at D0.
+        EXPECT_EQ(mcReadDeviceBlock(0, 9, 0xFFFC40, 1000, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(done, 960);
+        EXPECT_EQ(v[959], 0x1000 + 959);
+        EXPECT_EQ(v[960], 0xEEEE);
+        ASSERT_EQ(peer_.frames().size(), before + 1);
+        // Bit devices: 16 numbers per word, so M0xFFFFF0 holds one word and no more.
+        EXPECT_EQ(mcReadDeviceBlock(0, 4, 0xFFFFF0, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcWriteDeviceBlock(0, 9, 0x1000000, 1, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcSetBitDevice(0, 4, 0x1000000, 0), RESULT_BAD_ARGUMENT);
+        const PlcDeviceEntry list[2] = {{9, 5, 0}, {9, 0x1000005, 0}};
+        EXPECT_EQ(mcWriteDeviceRandom(0, list, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcReadDeviceRandom(0, list, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(peer_.frames().size(), before + 1);
+    }
+}
+
 TEST_F(McRequests, RandomReadLayouts) {
     const PlcDeviceEntry list[2] = {{9, 100, 0}, {2, 0x20, 0}};
     open(k3EBin);
