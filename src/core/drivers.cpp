@@ -16,6 +16,8 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
 
 // Each driver's entry table and open/close steps, defined in its own folder.
 extern const DriverOps kMcEthernetOps;
+extern const DriverOps kMcSerialOps;
+extern const DriverHooks kMcSerialHooks;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
 extern const DriverOps kFa3EthernetOps;
@@ -29,6 +31,10 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, Transport::Socket, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_1C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_2C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_3C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_4C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
      &kFinsEthernetHooks},
     {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kFa3EthernetOps, nullptr},

@@ -5,6 +5,7 @@
 //   mc/link.h        what a link, a limits table and a driver are
 //   mc/operations.h  the operations, written once over a driver
 //   mc/ethernet.h    the Ethernet link and the MC Ethernet driver
+//   mc/serial.h      the serial link and the MC serial driver
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "mc/ethernet.h"
 #include "mc/link.h"
 #include "mc/operations.h"
+#include "mc/serial.h"
 
 // ---- the MC Ethernet driver's entries (PLCVender 0 with Protocol 0, 1 and 2) ----
 
