@@ -49,6 +49,8 @@ Connection (each option is one setting of the channel; unset settings keep the d
   --ip ADDRESS  --port N  --udp|--tcp  --ascii|--binary  --timeout MS
   --bind ADDRESS|ADAPTER  --bind-port N
   --com N  --baud N  --parity none|odd|even|mark|space  --data-bits 5..8  --stop-bits 1|1.5|2
+  --frame 1e|3e|4e|1c|2c|3c|4c       MC frame (as --protocol); 1c..4c read ASCII unless
+                                     --format 5 (binary) or --binary
   --format 1..5                      MC serial format
   --access-stn-type 0..2 --network N --pc N --request-io N --request-stn N
   --cpu-watch-timer N --mc-station N --no-sum-check      MC routing

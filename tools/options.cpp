@@ -208,6 +208,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     bool kvByCarrier = false;  // --protocol kv: the upper link over --udp, --tcp or --com
     bool comGiven = false;
     bool endOfOptions = false;
+    bool serialFrame = false;  // --frame named 1c..4c
+    bool codeGiven = false;    // --ascii or --binary
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -238,8 +240,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
         const Flag flags[] = {
             {"--udp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 1); }); }},
             {"--tcp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 0); }); }},
-            {"--ascii", [&] { settings.push_back([](int ch) { setIsAscii(ch, 1); }); }},
-            {"--binary", [&] { settings.push_back([](int ch) { setIsAscii(ch, 0); }); }},
+            {"--ascii",
+             [&] {
+                 codeGiven = true;
+                 settings.push_back([](int ch) { setIsAscii(ch, 1); });
+             }},
+            {"--binary",
+             [&] {
+                 codeGiven = true;
+                 settings.push_back([](int ch) { setIsAscii(ch, 0); });
+             }},
             {"--log",
              [&] {
                  logGiven = true;
@@ -307,6 +317,19 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
                 error = "unknown --vendor '" + value + "' (" + names(kVendors) + ")";
                 return false;
             }
+        } else if (arg == "--frame") {
+            // An MC frame names the protocol; a serial frame reads ASCII unless it is the
+            // binary format 5 or --binary says otherwise.
+            static constexpr NamedValue kFrames[] = {
+                {"1e", PROTOCOL_MC_1E}, {"3e", PROTOCOL_MC_3E}, {"4e", PROTOCOL_MC_4E},
+                {"1c", PROTOCOL_MC_1C}, {"2c", PROTOCOL_MC_2C}, {"3c", PROTOCOL_MC_3C},
+                {"4c", PROTOCOL_MC_4C},
+            };
+            if (!lookup(kFrames, value, protocol)) {
+                error = "unknown --frame '" + value + "' (" + names(kFrames) + ")";
+                return false;
+            }
+            serialFrame = protocol >= PROTOCOL_MC_1C;
         } else if (arg == "--protocol") {
             if (!lookup(kProtocols, value, protocol)) {
                 error = "unknown --protocol '" + value + "' (" + names(kProtocols) + ")";
@@ -394,6 +417,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     if (vendor >= 0) setPLCVender(ch, vendor);
     if (protocol >= 0) setProtocol(ch, protocol);
     for (auto& apply : settings) apply(ch);
+    if (serialFrame && !codeGiven) setIsAscii(ch, getMCFormat(ch) == 5 ? 0 : 1);
     warnAboutOptions(ch, bindGiven, logGiven);
     // A command that reaches a controller over Ethernet needs its address: the library's
     // default address is a placeholder, not a controller of this network.

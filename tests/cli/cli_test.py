@@ -108,11 +108,13 @@ class Demo(unittest.TestCase):
         code, out, err = run("demo")
         self.assertEqual(code, 0, out + err)
         for family in ("MC 3E binary over UDP", "MC 4E ASCII over TCP", "FINS over UDP",
-                       "FINS over TCP", "FA-M3 binary over UDP", "FA-M3 ASCII over TCP"):
+                       "FINS over TCP", "FA-M3 binary over UDP", "FA-M3 ASCII over TCP",
+                       "MC 4C format 4 over a pseudo-terminal",
+                       "MC 4C format 5 (binary) over a pseudo-terminal"):
             self.assertIn(family, out)
         # Every family read back the three words it wrote.
-        self.assertEqual(out.count("read D100..D102"), 6)
-        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 6)
+        self.assertEqual(out.count("read D100..D102"), 8)
+        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 8)
         self.assertNotIn("WRONG", out)
         self.assertRegex(out, r"demo: all \d+ steps gave the expected values")
 
