@@ -212,6 +212,23 @@ TEST_F(McRequests, ReverseOfTS5ReadsTS0BeforeRefusing) {
     EXPECT_EQ(peer_.frames()[0], cat(kHeader3EBinRead, {0x00, 0x00, 0x00, 0xC1, 0x01, 0x00}));
 }
 
+TEST_F(McRequests, AProtocolThatIsNoEthernetFrameIsRefused) {
+    open(k3EBin);
+    answerWords(1);
+    // A record that names no 1E, 3E or 4E frame (the setter refuses it on an open channel).
+    g_config[0].Protocol = PROTOCOL_FA3_ETHERNET;
+    std::uint16_t v[1] = {};
+    const PlcDeviceEntry list[1] = {{9, 0, 0}};
+    char name[16];
+    EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcSetBitDevice(0, 4, 0, 0), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcReadDeviceRandom(0, list, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcWriteDeviceRandom(0, list, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcReadBuffer(0, -1, 0, 0, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcGetCpuType(0, name, nullptr), RESULT_NO_DRIVER);
+    EXPECT_TRUE(peer_.frames().empty());
+}
+
 TEST_F(McRequests, SixDigitLimitOfDecimalAsciiFields) {
     open(k3EAsc);
     peer_.respond([](const McBytes& request, int) {
