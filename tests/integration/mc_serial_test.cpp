@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -257,20 +258,35 @@ TEST_F(McSerialLimits, DecimalFieldOf2C3C4C) {
 }
 
 // Answer faults: each gives what the receive rules give, and the next operation works.
+// One answer fault: a controller switch ("set") or a transport fault ("fault"), the result
+// the read that meets it gives, and how long what comes late may take to come.
+struct FaultCase {
+    const char* what;
+    bool transport;
+    const char* words;
+    std::uint32_t expected;
+    int settleMs = 50;
+};
+
 class McSerialFaults : public McSerialSimTest {
 protected:
-    // Reads D0 after the fault and checks the result; then, once what comes late has come,
-    // reads again without it.
-    void expectFault(const char* what, std::uint32_t expected, int settleMs = 50) {
-        std::uint16_t v[2] = {};
-        EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), expected) << what;
-        set("clear");
-        fault("none");
-        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-        v[0] = v[1] = 0;
-        EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), RESULT_OK) << what << ", after";
-        EXPECT_EQ(v[0], value_) << what << ", after";
-        EXPECT_EQ(v[1], 0x0002) << what << ", after";
+    // For each case: arms the fault, reads D0 and D1, checks the result; then, once what
+    // comes late has come, reads again without the fault and gets the right words.
+    void expectFaults(const FaultCase* cases, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const FaultCase& c = cases[i];
+            ASSERT_TRUE(c.transport ? fault(c.words) : set(c.words)) << c.what;
+            std::uint16_t v[2] = {};
+            EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), c.expected) << c.what;
+            set("clear");
+            fault("none");
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.settleMs));
+            v[0] = v[1] = 0;
+            EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), RESULT_OK)
+                << c.what << ", after";
+            EXPECT_EQ(v[0], value_) << c.what << ", after";
+            EXPECT_EQ(v[1], 0x0002) << c.what << ", after";
+        }
     }
     // D0 and D1 hold a value and 2. In 1C the value is one whose answer's sum check has a
     // letter in it, so that a sum written in lower case differs.
@@ -292,38 +308,47 @@ protected:
 TEST_F(McSerialFaults, In4CFormat1) {
     start({"4c", PROTOCOL_MC_4C, 1}, 400);
     prepare();
-    expectFault("NAK end code", (set("endcode 0123 once"), 0x0123u));
-    expectFault("silence", (fault("silent once"), RESULT_NO_RESPONSE));
-    expectFault("wrong sum check", (set("sumfault wrong once"), RESULT_SHORT_RESPONSE));
-    expectFault("missing sum check", (set("sumfault missing once"), RESULT_OK));
-    expectFault("first byte 00", (set("firstbyte 00 once"), RESULT_SHORT_RESPONSE));
-    expectFault("first byte DLE", (set("firstbyte 10 once"), RESULT_SHORT_RESPONSE));
-    expectFault("dribbled", (fault("dribble 2 once"), RESULT_OK));
-    expectFault("wrong frame ID", (set("frameid once"), RESULT_BAD_RESPONSE));
-    expectFault("too few data", (set("fewdata once"), RESULT_SHORT_RESPONSE));
-    // ETX first (the answer's 26 bytes up to it): the sum check comes after the single grace
-    // wait and is not waited for; what comes late is discarded before the next request.
-    expectFault("sum check a poll later", (fault("split 26 100 once"), RESULT_OK), 150);
-    // The same within the grace wait is verified.
-    expectFault("sum check right behind", (fault("split 26 0 once"), RESULT_OK));
-    expectFault("late answer", (fault("late 700 once"), RESULT_NO_RESPONSE), 400);
+    const FaultCase cases[] = {
+        {"NAK end code", false, "endcode 0123 once", 0x0123u},
+        {"silence", true, "silent once", RESULT_NO_RESPONSE},
+        {"wrong sum check", false, "sumfault wrong once", RESULT_SHORT_RESPONSE},
+        {"missing sum check", false, "sumfault missing once", RESULT_OK},
+        {"first byte 00", false, "firstbyte 00 once", RESULT_SHORT_RESPONSE},
+        {"first byte DLE", false, "firstbyte 10 once", RESULT_SHORT_RESPONSE},
+        {"dribbled", true, "dribble 2 once", RESULT_OK},
+        {"wrong frame ID", false, "frameid once", RESULT_BAD_RESPONSE},
+        {"too few data", false, "fewdata once", RESULT_SHORT_RESPONSE},
+        // ETX first (the answer's 26 bytes up to it): the sum check comes after the single
+        // grace wait and is not waited for; what comes late is discarded before the next
+        // request. Right behind the ETX it is verified.
+        {"sum check a poll later", true, "split 26 100 once", RESULT_OK, 150},
+        {"sum check right behind", true, "split 26 0 once", RESULT_OK},
+        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 400},
+    };
+    expectFaults(cases, std::size(cases));
 }
 
 TEST_F(McSerialFaults, In1CFormat4AndBinary) {
     start({"1c", PROTOCOL_MC_1C, 4}, 400);
     prepare();
-    expectFault("1C NAK end code", (set("endcode 0F once"), 0x0Fu));
-    expectFault("lower-case sum check", (set("sumfault lower once"), RESULT_SHORT_RESPONSE));
-    expectFault("missing sum check", (set("sumfault missing once"), RESULT_OK));
-    expectFault("late answer", (fault("late 700 once"), RESULT_NO_RESPONSE), 400);
+    const FaultCase oneC[] = {
+        {"1C NAK end code", false, "endcode 0F once", 0x0Fu},
+        {"lower-case sum check", false, "sumfault lower once", RESULT_SHORT_RESPONSE},
+        {"missing sum check", false, "sumfault missing once", RESULT_OK},
+        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 400},
+    };
+    expectFaults(oneC, std::size(oneC));
     TearDown();
     id_ = -1;
     start({"4c", PROTOCOL_MC_4C, 5}, 400);
     prepare();
-    expectFault("binary end code", (set("endcode C059 once"), 0xC059u));
-    expectFault("binary wrong sum", (set("sumfault wrong once"), RESULT_SHORT_RESPONSE));
-    expectFault("binary frame ID", (set("frameid once"), RESULT_BAD_RESPONSE));
-    expectFault("binary dribbled", (fault("dribble 1 once"), RESULT_OK));
+    const FaultCase binary[] = {
+        {"binary end code", false, "endcode C059 once", 0xC059u},
+        {"binary wrong sum", false, "sumfault wrong once", RESULT_SHORT_RESPONSE},
+        {"binary frame ID", false, "frameid once", RESULT_BAD_RESPONSE},
+        {"binary dribbled", true, "dribble 1 once", RESULT_OK},
+    };
+    expectFaults(binary, std::size(binary));
 }
 
 TEST_F(McSerialFaults, OneCWithBinaryAnswersAndNoTimeout) {
