@@ -170,9 +170,9 @@ bool isIPv4(const std::string& text) {
 // The options that take a value, so that an unknown one is reported as unknown even
 // when nothing follows it.
 bool takesValue(const std::string& arg) {
-    static const char* const kOthers[] = {"--vendor",   "--protocol", "--ip",        "--bind",
-                                          "--baud",     "--parity",   "--stop-bits", "--channel",
-                                          "--interval", "--rounds",   "--string"};
+    static const char* const kOthers[] = {"--vendor",  "--protocol", "--frame",  "--ip",
+                                          "--bind",    "--baud",     "--parity", "--stop-bits",
+                                          "--channel", "--interval", "--rounds", "--string"};
     for (const NumberOption& option : kNumberOptions) {
         if (arg == option.name) return true;
     }
