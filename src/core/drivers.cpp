@@ -23,6 +23,7 @@ extern const DriverHooks kFinsEthernetHooks;
 extern const DriverOps kFa3EthernetOps;
 extern const DriverOps kKvUpperLinkOps;
 extern const DriverHooks kKvUpperLinkSerialHooks;
+extern const DriverOps kKvMcEthernetOps;
 
 namespace {
 
@@ -43,6 +44,9 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_ETHERNET, Transport::Socket, &kKvUpperLinkOps, nullptr},
     {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, Transport::Serial, &kKvUpperLinkOps,
      &kKvUpperLinkSerialHooks},
+    // KV controllers through 3E and 4E MC frames.
+    {VENDOR_KEYENCE, PROTOCOL_MC_3E, Transport::Socket, &kKvMcEthernetOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_MC_4E, Transport::Socket, &kKvMcEthernetOps, nullptr},
 };
 
 const DriverRow* g_rows = kBuiltInRows;
