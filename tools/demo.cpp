@@ -96,6 +96,13 @@ const Leg kLegs[] = {
      PROTOCOL_MC_4C,
      false,
      5},
+    {"KV through MC 3E ASCII over UDP",
+     "kv-mc",
+     {"3e", "ascii"},
+     sim::TransportKind::Udp,
+     VENDOR_KEYENCE,
+     PROTOCOL_MC_3E,
+     true},
 };
 
 // The devices a leg works on: a block of three words, a bit device (or a bit of a word)
@@ -136,7 +143,7 @@ public:
         : ch_(channel),
           leg_(leg),
           sim_(simulator),
-          n_(notationFor(leg.vendor)),
+          n_(notationFor(leg.vendor, leg.protocol)),
           verbose_(verbose),
           json_(json) {}
 
@@ -228,8 +235,8 @@ public:
             check("cpu model", r, format("%s, code 0x%04X", model.c_str(), code),
                   model == kCpuName && code == kCpuCode);
         } else {
-            // FINS, FA-M3, the KV upper link and MC over a serial line offer neither buffer
-            // memory nor the CPU model.
+            // FINS, FA-M3, the KV upper link, MC over a serial line and KV controllers through MC
+            // offer neither buffer memory nor the CPU model.
             std::uint16_t buffer[1];
             r = PLC_ReadBuffer(ch_, -1, 0, 0, 1, buffer, &done);
             expectCode("buffer read", r, RESULT_NOT_SUPPORTED);

@@ -42,6 +42,13 @@ constexpr NamedValue kProtocols[] = {
     {"reserved", PROTOCOL_RESERVED},
 };
 
+// KV controllers through MC frames: the MC frame's protocol number on vendor keyence.
+constexpr NamedValue kKvMcProtocols[] = {
+    {"kv-mc3e", PROTOCOL_MC_3E},
+    {"kv-mc4e", PROTOCOL_MC_4E},
+    {"kv-mc1c", PROTOCOL_KV_MC_SERIAL},
+};
+
 // The family that speaks a protocol, for a command line that names only the protocol.
 int vendorOfProtocol(int protocol) {
     switch (protocol) {
@@ -207,6 +214,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     bool ipGiven = false, bindGiven = false, logGiven = false;
     bool kvByCarrier = false;  // --protocol kv: the upper link over --udp, --tcp or --com
     bool comGiven = false;
+    bool kvMc = false;  // --protocol kv-mc3e, kv-mc4e or kv-mc1c: the protocol on vendor keyence
     bool endOfOptions = false;
     bool serialFrame = false;  // --frame named 1c..4c
     bool codeGiven = false;    // --ascii or --binary
@@ -331,8 +339,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
             }
             serialFrame = protocol >= PROTOCOL_MC_1C;
         } else if (arg == "--protocol") {
-            if (!lookup(kProtocols, value, protocol)) {
-                error = "unknown --protocol '" + value + "' (" + names(kProtocols) + ")";
+            kvMc = false;
+            for (const NamedValue& row : kKvMcProtocols) {
+                if (value == row.name) {
+                    protocol = row.value;
+                    kvMc = true;
+                }
+            }
+            if (!kvMc && !lookup(kProtocols, value, protocol)) {
+                error = "unknown --protocol '" + value + "' (" + names(kProtocols) + "|" +
+                        names(kKvMcProtocols) + ")";
                 return false;
             }
             kvByCarrier = value == "kv";
@@ -411,6 +427,7 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     }
 
     if (kvByCarrier && comGiven) protocol = PROTOCOL_KV_UPPER_LINK_SERIAL;
+    if (vendor < 0 && kvMc) vendor = VENDOR_KEYENCE;
     if (vendor < 0 && protocol >= 0) vendor = vendorOfProtocol(protocol);
     if (protocol < 0 && vendor >= 0) protocol = protocolOfVendor(vendor);
     int ch = options.channel;
