@@ -215,6 +215,15 @@ const Target kTargets[] = {
      .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_OMRON, .protocol = PROTOCOL_FINS_ETHERNET,
      .ascii = 0, .settings = nullptr, .deviceType = 106, .address = 100, .memoryArea = "D",
      .maxWords = 999, .peer = "omron-fins", .peerFrame = "-", .scaling = true},
+    // KV controllers through MC frames: the MC Ethernet layers with the KV device set.
+    {.label = "KV MC 3E binary", .simFamily = "kv-mc", .simOptions = {"3e", "binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_MC_3E,
+     .ascii = 0, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
+    {.label = "KV MC 3E ASCII", .simFamily = "kv-mc", .simOptions = {"3e", "ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_MC_3E,
+     .ascii = 1, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
     // Serial rows on the simulator's pseudo-terminals.
     {.label = "MC 3C format 4", .simFamily = "mc-serial", .simOptions = {"3c", "4"},
      .links = {Link::Pty}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3C,
@@ -226,6 +235,10 @@ const Target kTargets[] = {
      .ascii = 0, .settings = [](int channel) { setMCFormat(channel, 5); }, .deviceType = 9,
      .address = 100, .memoryArea = "D", .maxWords = 960, .peer = nullptr, .peerFrame = "-",
      .scaling = false},
+    {.label = "KV MC 1C format 1", .simFamily = "kv-mc", .simOptions = {"1c", "1"},
+     .links = {Link::Pty}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_KV_MC_SERIAL,
+     .ascii = 1, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 64, .peer = nullptr, .peerFrame = "-", .scaling = false},
 };
 // clang-format on
 
