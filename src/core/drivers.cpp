@@ -24,6 +24,7 @@ extern const DriverOps kFa3EthernetOps;
 extern const DriverOps kKvUpperLinkOps;
 extern const DriverHooks kKvUpperLinkSerialHooks;
 extern const DriverOps kKvMcEthernetOps;
+extern const DriverOps kKvMcSerialOps;
 
 namespace {
 
@@ -47,6 +48,9 @@ const DriverRow kBuiltInRows[] = {
     // KV controllers through 3E and 4E MC frames.
     {VENDOR_KEYENCE, PROTOCOL_MC_3E, Transport::Socket, &kKvMcEthernetOps, nullptr},
     {VENDOR_KEYENCE, PROTOCOL_MC_4E, Transport::Socket, &kKvMcEthernetOps, nullptr},
+    // KV controllers through the MC 1C frame on a COM port; nothing is sent at open or close.
+    {VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL, Transport::Serial, &kKvMcSerialOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL_CRLF, Transport::Serial, &kKvMcSerialOps, nullptr},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

@@ -31,6 +31,10 @@ struct McSerialLine {
     bool noSumCheck = false;  // requests carry no sum check, and no wait for one after ETX
     bool shortForm = false;   // 1C commands of the second form ("WR" ...)
     bool dleMayStart = true;  // an answer may begin with DLE (the binary frame)
+    // STX "GG"/"QACK" ETX and STX "NN"/"QNAK" ETX complete at their short lengths. Off for the
+    // reduced 1C line of the KV MC serial driver, whose STX answers end only by ETX (and the
+    // sum check) or CR LF.
+    bool textShortAnswers = true;
 };
 
 // The request coding of a line: 1C requests are always ASCII.

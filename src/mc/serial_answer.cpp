@@ -35,12 +35,14 @@ bool trailerAt(const std::uint8_t* b, int at) {
 }
 
 constexpr int kFlagNoSum = 1 << 8;
+constexpr int kFlagNoTextShortAnswers = 1 << 9;
 
 EndVerdict judgeSerial(const EndRule& rule, const std::uint8_t* bytes, int count) {
     McSerialLine line;
     line.frame = static_cast<McFrame>(static_cast<int>(McFrame::k1C) + (rule.flags & 3));
     line.format = (rule.flags >> 4) & 7;
     line.noSumCheck = (rule.flags & kFlagNoSum) != 0;
+    line.textShortAnswers = (rule.flags & kFlagNoTextShortAnswers) == 0;
     return mcSerialEnd(line, bytes, count).verdict;
 }
 
@@ -74,12 +76,13 @@ McSerialEnd mcSerialEnd(const McSerialLine& line, const std::uint8_t* b, int r) 
     const std::uint8_t last = b[r - 1];
     // Complete without data: ACK; format 3's STX "GG"/"QACK" ETX; NAK; STX "NN"/"QNAK" ETX.
     if (b[0] == kAck && r == ack) return {EndVerdict::Complete, -1};
-    if (b[0] == kStx && r == ack && last == kEtx &&
+    const bool texts = line.textShortAnswers;
+    if (texts && b[0] == kStx && r == ack && last == kEtx &&
         ((oneC && b[r - 3] == 'G' && b[r - 2] == 'G') || textIs(b, r, r - 5, "QACK"))) {
         return {EndVerdict::Complete, -1};
     }
     if (b[0] == kNak && r == nak) return {EndVerdict::Complete, -1};
-    if (b[0] == kStx && r == nak && last == kEtx &&
+    if (texts && b[0] == kStx && r == nak && last == kEtx &&
         ((oneC && b[r - 5] == 'N' && b[r - 4] == 'N') || textIs(b, r, r - 9, "QNAK"))) {
         return {EndVerdict::Complete, -1};
     }
@@ -108,7 +111,8 @@ EndRule mcSerialEndRule(const McSerialLine& line) {
     int nak = 0;
     mcSerialShortAnswerLengths(line.frame, line.format, &ack, &nak);
     const int flags = (frameIndex(line.frame) & 3) | ((line.format & 7) << 4) |
-                      (line.noSumCheck ? kFlagNoSum : 0);
+                      (line.noSumCheck ? kFlagNoSum : 0) |
+                      (line.textShortAnswers ? 0 : kFlagNoTextShortAnswers);
     return EndRule{judgeSerial, 0, ack, nak, flags};
 }
 
