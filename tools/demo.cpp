@@ -103,6 +103,13 @@ const Leg kLegs[] = {
      VENDOR_KEYENCE,
      PROTOCOL_MC_3E,
      true},
+    {"KV through MC 1C over a pseudo-terminal",
+     "kv-mc",
+     {"1c", "1"},
+     sim::TransportKind::Pty,
+     VENDOR_KEYENCE,
+     PROTOCOL_KV_MC_SERIAL,
+     true},
 };
 
 // The devices a leg works on: a block of three words, a bit device (or a bit of a word)
@@ -367,7 +374,8 @@ int runDemo(const Options& options) {
             ++failures;
             continue;
         }
-        Walk walk(channel++, leg, *instance, options.verbose, options.json);
+        // One channel per leg, round the eight channels: each leg closes its own.
+        Walk walk(channel++ % 8, leg, *instance, options.verbose, options.json);
         failures += walk.run();
         steps += walk.steps();
         instance->stop();

@@ -189,6 +189,9 @@ class CommandsReachTheController(unittest.TestCase):
         cls.kv_serial_args = ["--protocol", "kv", "--com", "5"]
         cls.kvmc, port = cls.sim.new("kv-mc 4e binary tcp")
         cls.kvmc_args = ["--protocol", "kv-mc4e", "--tcp", "--ip", "127.0.0.1", "--port", port]
+        cls.kvmc_serial, path = cls.sim.new("kv-mc 1c 1 pty")
+        os.environ["PLCWIRE_COM6"] = path
+        cls.kvmc_serial_args = ["--protocol", "kv-mc1c", "--com", "6"]
 
     @classmethod
     def tearDownClass(cls):
@@ -322,21 +325,26 @@ class CommandsReachTheController(unittest.TestCase):
     def test_kv_commands_through_mc_frames(self):
         cases = [
             (["write", "EM100", "1", "2"], "read EM 100 2", "1 2"),
-            (["write", "ZF1F", "5"], "read ZF 0x1F 1", "5"),
             (["write", "R1F0", "0x8001"], "read R 0x1F0 1", "32769"),
             (["set", "MR5"], "readbits MR 5 1", "1"),
             (["set", "CR1A"], "readbits CR 0x1A 1", "1"),
             (["set", "DM10.3"], "read DM 10 1", "8"),
             (["reset", "DM10", "3"], "read DM 10 1", "0"),
         ]
-        for command, control, expected in cases:
-            with self.subTest(command=command):
-                code, out, err = run(*self.kvmc_args, *command)
-                self.assertEqual(code, 0, out + err)
-                self.assertEqual(self.sim.send("mem %s %s" % (self.kvmc, control)), expected)
-        code, out, err = run(*self.kvmc_args, "--json", "read", "MR0", "1")
-        self.assertEqual(code, 0, err)
-        self.assertEqual(json.loads(out)["values"][0]["value"], 0x20)
+        lines = (
+            (self.kvmc, self.kvmc_args, [(["write", "ZF1F", "5"], "read ZF 0x1F 1", "5")]),
+            # ZF is R from 100000 on the serial line, numbered in decimal.
+            (self.kvmc_serial, self.kvmc_serial_args, [(["write", "ZF31", "5"], "read ZF 31 1", "5")]),
+        )
+        for ident, args, own in lines:
+            for command, control, expected in cases + own:
+                with self.subTest(args=args, command=command):
+                    code, out, err = run(*args, *command)
+                    self.assertEqual(code, 0, out + err)
+                    self.assertEqual(self.sim.send("mem %s %s" % (ident, control)), expected)
+            code, out, err = run(*args, "--json", "read", "MR0", "1")
+            self.assertEqual(code, 0, err)
+            self.assertEqual(json.loads(out)["values"][0]["value"], 0x20)
         # Contacts are never bit-written; devices the drivers do not offer have no name.
         code, out, err = run(*self.kvmc_args, "set", "T5")
         self.assertEqual(code, 1)
