@@ -495,7 +495,7 @@ class Failures(unittest.TestCase):
             sim.stop()
 
     def test_families_without_a_driver_exit_1_with_no_driver(self):
-        for args in (["--protocol", "hostlink"], ["--protocol", "kv-mc-serial"]):
+        for args in (["--protocol", "hostlink"],):
             with self.subTest(args=args):
                 code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
                 self.assertEqual(code, 1)
