@@ -209,6 +209,11 @@ TEST_F(KvMcSerial, RefusalsSendNothing) {
     EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, -1, 1, v, nullptr), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, 0, 0, v, nullptr), RESULT_BAD_ARGUMENT);
     EXPECT_EQ(PLC_WriteDeviceRandom(0, nullptr, 1, v, nullptr), RESULT_BAD_ARGUMENT);
+    // Records in list order: type, then sign, then width.
+    const PlcDeviceEntry negative[3] = {{kDM, 0, 0}, {kDM, -1, 0}, {5, 0, 0}};
+    EXPECT_EQ(PLC_WriteDeviceRandom(0, negative, 3, v, nullptr), RESULT_BAD_ARGUMENT);
+    const PlcDeviceEntry wide[2] = {{kEM, 900000, 0}, {kDM, -1, 0}};
+    EXPECT_EQ(PLC_WriteDeviceRandom(0, wide, 2, v, nullptr), RESULT_BAD_DEVICE);
     char name[16];
     std::uint16_t code = 0;
     EXPECT_EQ(PLC_ReadBuffer(0, -1, 0, 0, 1, v, nullptr), RESULT_NOT_SUPPORTED);
