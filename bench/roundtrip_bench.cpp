@@ -258,7 +258,16 @@ const Target kTargets[] = {
      .protocol = PROTOCOL_KV_UPPER_LINK_SERIAL, .ascii = 0, .settings = kvSerialLine,
      .deviceType = 6, .address = 100, .memoryArea = "DM", .maxWords = 256, .peer = nullptr,
      .peerFrame = "-", .scaling = false},
-    // Serial rows: shown as "no driver in this build" until the MC serial driver lands.
+    // KV controllers through MC frames: the MC Ethernet layers with the KV device set.
+    {.label = "KV MC 3E binary", .simFamily = "kv-mc", .simOptions = {"3e", "binary"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_MC_3E,
+     .ascii = 0, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
+    {.label = "KV MC 3E ASCII", .simFamily = "kv-mc", .simOptions = {"3e", "ascii"},
+     .links = {Link::Udp, Link::Tcp}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_MC_3E,
+     .ascii = 1, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 960, .peer = nullptr, .peerFrame = "-", .scaling = false},
+    // Serial rows on the simulator's pseudo-terminals.
     {.label = "MC 3C format 4", .simFamily = "mc-serial", .simOptions = {"3c", "4"},
      .links = {Link::Pty}, .vendor = VENDOR_MITSUBISHI, .protocol = PROTOCOL_MC_3C,
      .ascii = 1, .settings = [](int channel) { setMCFormat(channel, 4); }, .deviceType = 9,
@@ -269,6 +278,10 @@ const Target kTargets[] = {
      .ascii = 0, .settings = [](int channel) { setMCFormat(channel, 5); }, .deviceType = 9,
      .address = 100, .memoryArea = "D", .maxWords = 960, .peer = nullptr, .peerFrame = "-",
      .scaling = false},
+    {.label = "KV MC 1C format 1", .simFamily = "kv-mc", .simOptions = {"1c", "1"},
+     .links = {Link::Pty}, .vendor = VENDOR_KEYENCE, .protocol = PROTOCOL_KV_MC_SERIAL,
+     .ascii = 1, .settings = nullptr, .deviceType = 6, .address = 100, .memoryArea = "DM",
+     .maxWords = 64, .peer = nullptr, .peerFrame = "-", .scaling = false},
 };
 // clang-format on
 
@@ -358,6 +371,11 @@ public:
             const int com = 200 + channel;
             setenv(("PLCWIRE_COM" + std::to_string(com)).c_str(), simulator.ptyPath.c_str(), 1);
             setCOMPort(channel, com);
+            // The archive's channels are not loaded with their defaults: a line of its own.
+            setBaudRate(channel, 115200);
+            setDataBit(channel, 8);
+            setParity(channel, 0);
+            setStopBit(channel, 0);
         } else {
             setIsUDP(channel, row.link == Link::Udp ? 1 : 0);
             setIPAddress(channel, "127.0.0.1");
@@ -655,6 +673,14 @@ RowResult runRow(const Row& row, const Options& options) {
         return result;
     }
     if (opened != RESULT_OK) fail(row.name() + ": PLC_Open gave " + LibraryClient::hex(opened));
+    // A serial driver's open frame reaches the simulator's record a little later than the
+    // open returns; it must not be counted among the read's requests.
+    if (row.link == Link::Pty) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        while (simulator.instance->exchanges().empty() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::vector<sim::Exchange> openFrames = settledRecord(*simulator.instance);
     simulator.instance->clearRecord();
     library->readOnce();

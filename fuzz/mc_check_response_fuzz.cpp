@@ -7,7 +7,7 @@
 //
 // Build and run (from the source tree):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iinclude -Isrc
-//       fuzz/mc_check_response_fuzz.cpp src/mc/response.cpp src/mc/writer.cpp
+//       fuzz/mc_check_response_fuzz.cpp src/mc/response.cpp src/mc/ethernet_link.cpp (and what it uses)
 //       -o mc_check_response_fuzz
 //   mkdir -p /tmp/mc_corpus
 //   ./mc_check_response_fuzz -max_len=4100 /tmp/mc_corpus fuzz/corpus/mc_check_response

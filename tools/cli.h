@@ -42,9 +42,12 @@ ResultText resultText(std::uint32_t code);
 // ---- device notation ----
 // Which device names a channel understands: the MC table for vendor 0, the FINS areas for
 // vendor 1, the KV table for vendor 2, the FA-M3 devices for vendor 3, and only the numeric
-// TYPE:ADDRESS form for families without a table here.
-enum class Notation { Mc, Fins, Kv, Fa3, NumericOnly };
+// TYPE:ADDRESS form for families without a table here. KV controllers reached through MC
+// frames (vendor 2 with protocol 1, 2, 12 or 13) take the KV names those drivers offer,
+// numbered as their MC devices are.
+enum class Notation { Mc, Fins, Kv, Fa3, NumericOnly, KvMcEthernet, KvMcSerial };
 Notation notationFor(std::int32_t vendor);
+Notation notationFor(std::int32_t vendor, std::int32_t protocol);
 const char* notationName(Notation n);
 
 struct Device {
@@ -82,6 +85,10 @@ bool parseKvDevice(const std::string& text, Device& out, std::string& error);
 bool kvIsBitType(std::int32_t type);
 std::string kvDeviceName(std::int32_t type, std::int32_t address, int bit = -1);
 std::string kvBlockValueName(const Device& start, int index);
+// KV names through MC (kv_mc_devices.cpp): DM100, EM100, R1F0, MR5, CR10, ZF7, DM100.F.
+bool parseKvMcDevice(Notation n, const std::string& text, Device& out, std::string& error);
+bool kvMcIsBitType(std::int32_t type);
+std::string kvMcDeviceName(Notation n, std::int32_t type, std::int32_t address, int bit);
 
 // ---- options and the channel ----
 // How read and write show and take values: 16-bit words (unsigned, or signed with

@@ -87,8 +87,8 @@ std::string jsonRows(const std::vector<Row>& rows) {
 
 Row::Kind kindOf(Notation n, const Device& d) {
     if (!isBitType(n, d.type)) return Row::Kind::Word;
-    // MC, KV and FA-M3 values of bit devices are words of 16 of them; FINS values are single
-    // bits.
+    // MC, KV (upper link and through MC) and FA-M3 values of bit devices are words of 16 of
+    // them; FINS values are single bits.
     return n == Notation::Fins ? Row::Kind::Bit : Row::Kind::BitWord;
 }
 
@@ -281,7 +281,7 @@ public:
     }
 
     int channel() const { return ch_; }
-    Notation notation() const { return notationFor(getPLCVender(ch_)); }
+    Notation notation() const { return notationFor(getPLCVender(ch_), getProtocol(ch_)); }
 
     bool open() {
         std::uint32_t r = PLC_Open(ch_);

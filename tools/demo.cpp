@@ -20,6 +20,7 @@ struct Leg {
     sim::TransportKind transport;
     std::int32_t vendor, protocol;
     bool ascii;
+    int format = 0;  // MC serial line format; 0 for a network leg
 };
 
 const Leg kLegs[] = {
@@ -86,6 +87,36 @@ const Leg kLegs[] = {
      VENDOR_KEYENCE,
      PROTOCOL_KV_UPPER_LINK_SERIAL,
      false},
+    {"MC 4C format 4 over a pseudo-terminal",
+     "mc-serial",
+     {"4c", "4"},
+     sim::TransportKind::Pty,
+     VENDOR_MITSUBISHI,
+     PROTOCOL_MC_4C,
+     true,
+     4},
+    {"MC 4C format 5 (binary) over a pseudo-terminal",
+     "mc-serial",
+     {"4c", "5"},
+     sim::TransportKind::Pty,
+     VENDOR_MITSUBISHI,
+     PROTOCOL_MC_4C,
+     false,
+     5},
+    {"KV through MC 3E ASCII over UDP",
+     "kv-mc",
+     {"3e", "ascii"},
+     sim::TransportKind::Udp,
+     VENDOR_KEYENCE,
+     PROTOCOL_MC_3E,
+     true},
+    {"KV through MC 1C over a pseudo-terminal",
+     "kv-mc",
+     {"1c", "1"},
+     sim::TransportKind::Pty,
+     VENDOR_KEYENCE,
+     PROTOCOL_KV_MC_SERIAL,
+     true},
 };
 
 // The devices a leg works on: a block of three words, a bit device (or a bit of a word)
@@ -126,7 +157,7 @@ public:
         : ch_(channel),
           leg_(leg),
           sim_(simulator),
-          n_(notationFor(leg.vendor)),
+          n_(notationFor(leg.vendor, leg.protocol)),
           verbose_(verbose),
           json_(json) {}
 
@@ -140,6 +171,7 @@ public:
         if (leg_.transport == sim::TransportKind::Pty) {
             ::setenv(format("PLCWIRE_COM%d", kDemoComPort).c_str(), sim_.ptyPath().c_str(), 1);
             setCOMPort(ch_, kDemoComPort);
+            if (leg_.format > 0) setMCFormat(ch_, leg_.format);
         }
         setTimeout(ch_, 2000);
         if (!json_) printLine("== %s, channel %d to %s", leg_.title, ch_, peerText(ch_).c_str());
@@ -197,7 +229,7 @@ public:
         check("random read " + third + " " + first + " " + wordName, r, valuesText(scattered, 3),
               valuesText(scattered, 3) == valuesText(expected, 3));
 
-        if (mc) {
+        if (mc && !serial()) {
             // Buffer memory of the module at I/O 0x30, filled by the simulator.
             std::string seed = sim_.control({"bufwrite", "3", "0x20", "258", "772", "48879", "0"});
             std::uint16_t buffer[4] = {0, 0, 0, 0};
@@ -217,7 +249,8 @@ public:
             check("cpu model", r, format("%s, code 0x%04X", model.c_str(), code),
                   model == kCpuName && code == kCpuCode);
         } else {
-            // FINS, FA-M3 and the KV upper link offer neither buffer memory nor the CPU model.
+            // FINS, FA-M3, the KV upper link, MC over a serial line and KV controllers through MC
+            // offer neither buffer memory nor the CPU model.
             std::uint16_t buffer[1];
             r = PLC_ReadBuffer(ch_, -1, 0, 0, 1, buffer, &done);
             expectCode("buffer read", r, RESULT_NOT_SUPPORTED);
@@ -232,6 +265,8 @@ public:
     int steps() const { return steps_; }
 
 private:
+    bool serial() const { return leg_.transport == sim::TransportKind::Pty; }
+
     Device device(const char* text) {
         Device d;
         std::string error;
@@ -323,8 +358,8 @@ int runDemo(const Options& options) {
     auto started = std::chrono::steady_clock::now();
     if (!options.json) {
         printLine(
-            "plcwire demo: simulated controllers on 127.0.0.1 in this process, reached "
-            "through libplcwire");
+            "plcwire demo: simulated controllers on 127.0.0.1 and on pseudo-terminals in this "
+            "process, reached through libplcwire");
     }
     int steps = 0, failures = 0, channel = 0;
     for (const Leg& leg : kLegs) {
@@ -346,7 +381,8 @@ int runDemo(const Options& options) {
             ++failures;
             continue;
         }
-        Walk walk(channel++, leg, *instance, options.verbose, options.json);
+        // One channel per leg, round the eight channels: each leg closes its own.
+        Walk walk(channel++ % 8, leg, *instance, options.verbose, options.json);
         failures += walk.run();
         steps += walk.steps();
         instance->stop();

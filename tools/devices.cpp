@@ -250,8 +250,21 @@ Notation notationFor(std::int32_t vendor) {
     return Notation::NumericOnly;
 }
 
+Notation notationFor(std::int32_t vendor, std::int32_t protocol) {
+    if (vendor == VENDOR_KEYENCE) {
+        if (protocol == PROTOCOL_MC_3E || protocol == PROTOCOL_MC_4E) return Notation::KvMcEthernet;
+        if (protocol == PROTOCOL_KV_MC_SERIAL || protocol == PROTOCOL_KV_MC_SERIAL_CRLF) {
+            return Notation::KvMcSerial;
+        }
+    }
+    return notationFor(vendor);
+}
+
 const char* notationName(Notation n) {
     switch (n) {
+        case Notation::KvMcEthernet:
+        case Notation::KvMcSerial:
+            return "KV";
         case Notation::Mc:
             return "MC";
         case Notation::Fins:
@@ -271,6 +284,9 @@ bool parseDevice(Notation n, const std::string& text, Device& out, std::string& 
     if (n == Notation::Fins) return parseFins(text, out, error);
     if (n == Notation::Fa3) return parseFa3Device(text, out, error);
     if (n == Notation::Kv) return parseKvDevice(text, out, error);
+    if (n == Notation::KvMcEthernet || n == Notation::KvMcSerial) {
+        return parseKvMcDevice(n, text, out, error);
+    }
     error = "unknown device '" + text +
             "'; this tool knows no device names of this family: give TYPE:ADDRESS";
     return false;
@@ -281,12 +297,16 @@ bool isBitType(Notation n, std::int32_t type) {
     if (n == Notation::Fins) return type >= 0 && type <= 32;
     if (n == Notation::Fa3) return fa3IsBitType(type);
     if (n == Notation::Kv) return kvIsBitType(type);
+    if (n == Notation::KvMcEthernet || n == Notation::KvMcSerial) return kvMcIsBitType(type);
     return false;
 }
 
 std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int bit) {
     if (n == Notation::Fa3) return fa3DeviceName(type, address, bit);
     if (n == Notation::Kv) return kvDeviceName(type, address, bit);
+    if (n == Notation::KvMcEthernet || n == Notation::KvMcSerial) {
+        return kvMcDeviceName(n, type, address, bit);
+    }
     if (n == Notation::Mc && type >= 0 && type < kMcTypeCount) {
         const McName& d = kMcDevices[type];
         std::string name = format(d.hex ? "%s%X" : "%s%d", d.name, address);
@@ -309,7 +329,9 @@ std::string deviceName(Notation n, std::int32_t type, std::int32_t address, int 
 
 std::string blockValueName(Notation n, const Device& start, int index) {
     if (n == Notation::Kv) return kvBlockValueName(start, index);
-    if ((n == Notation::Mc || n == Notation::Fa3) && isBitType(n, start.type)) {
+    if ((n == Notation::Mc || n == Notation::Fa3 || n == Notation::KvMcEthernet ||
+         n == Notation::KvMcSerial) &&
+        isBitType(n, start.type)) {
         return deviceName(n, start.type, start.address + 16 * index);
     }
     if (n == Notation::Fins && isBitType(n, start.type)) {

@@ -37,6 +37,9 @@ Devices:
   KV     DM100 EM FM ZF TM Z TC TS CC CS AT CM VM T C CTH CTC (decimal), W B VB (hexadecimal),
          R MR LR CR as channel and bit 00..15 (R1015); B1F0, MR100; DM100.H is the word DM100,
          DM100.F bit F of it; relays move as words of one channel: 'read R1000 2' is R1000..R1115
+  KV through MC (kv-mc3e, kv-mc4e, kv-mc1c): DM100 EM100 FM TC CC CM T C MR LR (decimal),
+         R1F0 B W CR (hexadecimal), ZF (hexadecimal over 3E/4E, decimal over 1C); DM100.F is
+         bit F of a word; relays move as words of 16: 'read MR0 2' reads MR0..MR31
   any    TYPE:ADDRESS[.BIT] with the library's numeric device type, e.g. 9:100 or 106:100
   Values: -32768..65535, 0x0..0xFFFF or 0b...; MC and FA-M3 bit devices move as words of
   16 bits.
@@ -46,9 +49,12 @@ Connection (each option is one setting of the channel; unset settings keep the d
   --protocol 1e|3e|4e|fins|kv-link|fa3|1c|2c|3c|4c|hostlink|kv-link-serial|kv-mc-serial|
              kv-mc-serial-crlf                 (implied by --vendor: 3e, fins, kv-link, fa3)
              kv                                (KV upper link: kv-link, kv-link-serial with --com)
+             kv-mc3e|kv-mc4e|kv-mc1c           (KV controllers through MC frames: vendor keyence)
   --ip ADDRESS  --port N  --udp|--tcp  --ascii|--binary  --timeout MS
   --bind ADDRESS|ADAPTER  --bind-port N
   --com N  --baud N  --parity none|odd|even|mark|space  --data-bits 5..8  --stop-bits 1|1.5|2
+  --frame 1e|3e|4e|1c|2c|3c|4c       MC frame (as --protocol); 1c..4c read ASCII unless
+                                     --format 5 (binary) or --binary
   --format 1..5                      MC serial format
   --access-stn-type 0..2 --network N --pc N --request-io N --request-stn N
   --cpu-watch-timer N --mc-station N --no-sum-check      MC routing

@@ -42,6 +42,13 @@ constexpr NamedValue kProtocols[] = {
     {"reserved", PROTOCOL_RESERVED},
 };
 
+// KV controllers through MC frames: the MC frame's protocol number on vendor keyence.
+constexpr NamedValue kKvMcProtocols[] = {
+    {"kv-mc3e", PROTOCOL_MC_3E},
+    {"kv-mc4e", PROTOCOL_MC_4E},
+    {"kv-mc1c", PROTOCOL_KV_MC_SERIAL},
+};
+
 // The family that speaks a protocol, for a command line that names only the protocol.
 int vendorOfProtocol(int protocol) {
     switch (protocol) {
@@ -170,9 +177,9 @@ bool isIPv4(const std::string& text) {
 // The options that take a value, so that an unknown one is reported as unknown even
 // when nothing follows it.
 bool takesValue(const std::string& arg) {
-    static const char* const kOthers[] = {"--vendor",   "--protocol", "--ip",        "--bind",
-                                          "--baud",     "--parity",   "--stop-bits", "--channel",
-                                          "--interval", "--rounds",   "--string"};
+    static const char* const kOthers[] = {"--vendor",  "--protocol", "--frame",  "--ip",
+                                          "--bind",    "--baud",     "--parity", "--stop-bits",
+                                          "--channel", "--interval", "--rounds", "--string"};
     for (const NumberOption& option : kNumberOptions) {
         if (arg == option.name) return true;
     }
@@ -207,7 +214,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     bool ipGiven = false, bindGiven = false, logGiven = false;
     bool kvByCarrier = false;  // --protocol kv: the upper link over --udp, --tcp or --com
     bool comGiven = false;
+    bool kvMc = false;  // --protocol kv-mc3e, kv-mc4e or kv-mc1c: the protocol on vendor keyence
     bool endOfOptions = false;
+    bool serialFrame = false;  // --frame named 1c..4c
+    bool codeGiven = false;    // --ascii or --binary
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -238,8 +248,16 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
         const Flag flags[] = {
             {"--udp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 1); }); }},
             {"--tcp", [&] { settings.push_back([](int ch) { setIsUDP(ch, 0); }); }},
-            {"--ascii", [&] { settings.push_back([](int ch) { setIsAscii(ch, 1); }); }},
-            {"--binary", [&] { settings.push_back([](int ch) { setIsAscii(ch, 0); }); }},
+            {"--ascii",
+             [&] {
+                 codeGiven = true;
+                 settings.push_back([](int ch) { setIsAscii(ch, 1); });
+             }},
+            {"--binary",
+             [&] {
+                 codeGiven = true;
+                 settings.push_back([](int ch) { setIsAscii(ch, 0); });
+             }},
             {"--log",
              [&] {
                  logGiven = true;
@@ -307,9 +325,30 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
                 error = "unknown --vendor '" + value + "' (" + names(kVendors) + ")";
                 return false;
             }
+        } else if (arg == "--frame") {
+            // An MC frame names the protocol; a serial frame reads ASCII unless it is the
+            // binary format 5 or --binary says otherwise.
+            static constexpr NamedValue kFrames[] = {
+                {"1e", PROTOCOL_MC_1E}, {"3e", PROTOCOL_MC_3E}, {"4e", PROTOCOL_MC_4E},
+                {"1c", PROTOCOL_MC_1C}, {"2c", PROTOCOL_MC_2C}, {"3c", PROTOCOL_MC_3C},
+                {"4c", PROTOCOL_MC_4C},
+            };
+            if (!lookup(kFrames, value, protocol)) {
+                error = "unknown --frame '" + value + "' (" + names(kFrames) + ")";
+                return false;
+            }
+            serialFrame = protocol >= PROTOCOL_MC_1C;
         } else if (arg == "--protocol") {
-            if (!lookup(kProtocols, value, protocol)) {
-                error = "unknown --protocol '" + value + "' (" + names(kProtocols) + ")";
+            kvMc = false;
+            for (const NamedValue& row : kKvMcProtocols) {
+                if (value == row.name) {
+                    protocol = row.value;
+                    kvMc = true;
+                }
+            }
+            if (!kvMc && !lookup(kProtocols, value, protocol)) {
+                error = "unknown --protocol '" + value + "' (" + names(kProtocols) + "|" +
+                        names(kKvMcProtocols) + ")";
                 return false;
             }
             kvByCarrier = value == "kv";
@@ -388,12 +427,14 @@ bool parseOptions(int argc, char** argv, Options& options, std::vector<std::stri
     }
 
     if (kvByCarrier && comGiven) protocol = PROTOCOL_KV_UPPER_LINK_SERIAL;
+    if (vendor < 0 && kvMc) vendor = VENDOR_KEYENCE;
     if (vendor < 0 && protocol >= 0) vendor = vendorOfProtocol(protocol);
     if (protocol < 0 && vendor >= 0) protocol = protocolOfVendor(vendor);
     int ch = options.channel;
     if (vendor >= 0) setPLCVender(ch, vendor);
     if (protocol >= 0) setProtocol(ch, protocol);
     for (auto& apply : settings) apply(ch);
+    if (serialFrame && !codeGiven) setIsAscii(ch, getMCFormat(ch) == 5 ? 0 : 1);
     warnAboutOptions(ch, bindGiven, logGiven);
     // A command that reaches a controller over Ethernet needs its address: the library's
     // default address is a placeholder, not a controller of this network.

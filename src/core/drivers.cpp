@@ -16,12 +16,16 @@ ResultCode notSupportedCpuType(int, char*, std::uint16_t*) {
 
 // Each driver's entry table and open/close steps, defined in its own folder.
 extern const DriverOps kMcEthernetOps;
+extern const DriverOps kMcSerialOps;
+extern const DriverHooks kMcSerialHooks;
 extern const DriverOps kFinsEthernetOps;
 extern const DriverHooks kFinsEthernetHooks;
 extern const DriverOps kFa3EthernetOps;
 extern const DriverOps kKvUpperLinkOps;
 extern const DriverHooks kKvUpperLinkSerialHooks;
 extern const DriverOps kFinsHostLinkOps;
+extern const DriverOps kKvMcEthernetOps;
+extern const DriverOps kKvMcSerialOps;
 
 namespace {
 
@@ -30,6 +34,10 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_MITSUBISHI, PROTOCOL_MC_1E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_3E, Transport::Socket, &kMcEthernetOps, nullptr},
     {VENDOR_MITSUBISHI, PROTOCOL_MC_4E, Transport::Socket, &kMcEthernetOps, nullptr},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_1C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_2C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_3C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
+    {VENDOR_MITSUBISHI, PROTOCOL_MC_4C, Transport::Serial, &kMcSerialOps, &kMcSerialHooks},
     {VENDOR_OMRON, PROTOCOL_FINS_ETHERNET, Transport::Socket, &kFinsEthernetOps,
      &kFinsEthernetHooks},
     {VENDOR_YOKOGAWA, PROTOCOL_FA3_ETHERNET, Transport::Socket, &kFa3EthernetOps, nullptr},
@@ -39,6 +47,12 @@ const DriverRow kBuiltInRows[] = {
     {VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, Transport::Serial, &kKvUpperLinkOps,
      &kKvUpperLinkSerialHooks},
     {VENDOR_OMRON, PROTOCOL_FINS_HOST_LINK, Transport::Serial, &kFinsHostLinkOps, nullptr},
+    // KV controllers through 3E and 4E MC frames.
+    {VENDOR_KEYENCE, PROTOCOL_MC_3E, Transport::Socket, &kKvMcEthernetOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_MC_4E, Transport::Socket, &kKvMcEthernetOps, nullptr},
+    // KV controllers through the MC 1C frame on a COM port; nothing is sent at open or close.
+    {VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL, Transport::Serial, &kKvMcSerialOps, nullptr},
+    {VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL_CRLF, Transport::Serial, &kKvMcSerialOps, nullptr},
 };
 
 const DriverRow* g_rows = kBuiltInRows;

@@ -16,11 +16,6 @@ const std::uint32_t mcBufferBaseTable[kMcBufferModuleCount] = {
 
 namespace {
 
-constexpr std::uint16_t kBufferRead1E = 0x0E;
-constexpr std::uint16_t kBufferWrite1E = 0x0F;
-constexpr std::uint16_t kBufferRead = 0x0601;
-constexpr std::uint16_t kBufferWrite = 0x1601;
-constexpr std::uint16_t kNoSubcommand = 0x0000;
 // The selector that addresses buffer memory by plain byte address, without a module table.
 constexpr std::int32_t kPlainAddress = -1;
 // 1E frames reach only the first module kinds of the table.
@@ -29,12 +24,14 @@ constexpr std::uint32_t kAddressMask1E = 0xFFFFFF;
 
 // Checks shared by both directions; on success *limit is the words per request.
 ResultCode checkBuffer(int ch, std::int32_t selector, std::int32_t start, std::int32_t count,
-                       const void* values, int* limit) {
+                       const void* values, McCoding* codingOut, int* limit) {
     if (values == nullptr || start < 0 || count < 1) return RESULT_BAD_ARGUMENT;
     if (selector != kPlainAddress && (selector < 0 || selector >= kMcBufferModuleCount)) {
         return RESULT_BAD_MODULE;
     }
-    const McCoding coding = mcCoding(ch);
+    const ResultCode known = mcChannelCoding(kMcEthernet, ch, codingOut);
+    if (known != RESULT_OK) return known;
+    const McCoding coding = *codingOut;
     if (coding.frame == McFrame::k1E && selector > kLastSelector1E) return RESULT_BAD_DEVICE;
     *limit = mcPointsPerRequest(McOperation::kBuffer, coding.frame, g_mc[ch].AccessStnType, false);
     return *limit > 0 ? RESULT_OK : RESULT_BAD_STATION_TYPE;
@@ -110,25 +107,25 @@ ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std:
                         std::int32_t count, std::uint16_t* values, std::int32_t* done) {
     if (done != nullptr) *done = 0;
     int limit = 0;
-    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &limit);
+    McCoding coding{};
+    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &coding, &limit);
     if (checked != RESULT_OK) return checked;
 
-    const McCoding coding = mcCoding(ch);
     const auto fields = [&](FrameWriter& w, std::int32_t first, int words) {
         return putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
     };
-    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBufferRead1E : kBufferRead,
-                           kNoSubcommand, count, limit, fields, bufferWord, values, done);
+    return mcSplitTransfer(*kMcEthernet.link, ch, coding, McCommand::kBufferRead, count, limit,
+                           fields, bufferWord, values, done);
 }
 
 ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,
                          std::int32_t count, const std::uint16_t* values, std::int32_t* done) {
     if (done != nullptr) *done = 0;
     int limit = 0;
-    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &limit);
+    McCoding coding{};
+    const ResultCode checked = checkBuffer(ch, selector, start, count, values, &coding, &limit);
     if (checked != RESULT_OK) return checked;
 
-    const McCoding coding = mcCoding(ch);
     const auto fieldsAndWords = [&](FrameWriter& w, std::int32_t first, int words) {
         const ResultCode r =
             putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
@@ -136,6 +133,6 @@ ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std
         for (int k = 0; k < words; ++k) putBufferWord(w, coding, values[first + k]);
         return RESULT_OK;
     };
-    return mcSplitTransfer(ch, coding.frame == McFrame::k1E ? kBufferWrite1E : kBufferWrite,
-                           kNoSubcommand, count, limit, fieldsAndWords, nullptr, nullptr, done);
+    return mcSplitTransfer(*kMcEthernet.link, ch, coding, McCommand::kBufferWrite, count, limit,
+                           fieldsAndWords, nullptr, nullptr, done);
 }

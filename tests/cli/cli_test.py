@@ -109,11 +109,13 @@ class Demo(unittest.TestCase):
         self.assertEqual(code, 0, out + err)
         for family in ("MC 3E binary over UDP", "MC 4E ASCII over TCP", "FINS over UDP",
                        "FINS over TCP", "FINS through Host Link over a serial line",
-                       "FA-M3 binary over UDP", "FA-M3 ASCII over TCP"):
+                       "FA-M3 binary over UDP", "FA-M3 ASCII over TCP",
+                       "MC 4C format 4 over a pseudo-terminal",
+                       "MC 4C format 5 (binary) over a pseudo-terminal"):
             self.assertIn(family, out)
         # Every family read back the three words it wrote.
-        self.assertEqual(out.count("read D100..D102"), 7)
-        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 7)
+        self.assertEqual(out.count("read D100..D102"), 9)
+        self.assertEqual(len(re.findall(r"read D100\.\.D102 +1234 5678 9012 +ok", out)), 9)
         self.assertNotIn("WRONG", out)
         self.assertRegex(out, r"demo: all \d+ steps gave the expected values")
 
@@ -195,6 +197,11 @@ class CommandsReachTheController(unittest.TestCase):
         os.environ["PLCWIRE_COM7"] = path
         cls.hostlink_long_args = ["--protocol", "hostlink", "--com", "7", "--unit-number", "4",
                                   "--da1", "1"]
+        cls.kvmc, port = cls.sim.new("kv-mc 4e binary tcp")
+        cls.kvmc_args = ["--protocol", "kv-mc4e", "--tcp", "--ip", "127.0.0.1", "--port", port]
+        cls.kvmc_serial, path = cls.sim.new("kv-mc 1c 1 pty")
+        os.environ["PLCWIRE_COM8"] = path
+        cls.kvmc_serial_args = ["--protocol", "kv-mc1c", "--com", "8"]
 
     @classmethod
     def tearDownClass(cls):
@@ -331,6 +338,36 @@ class CommandsReachTheController(unittest.TestCase):
         frames = self.sim.send("frames %s" % self.kv_serial).split()[1:]
         self.assertEqual(bytes.fromhex(frames[0]), b"CR\r")
         self.assertEqual(bytes.fromhex(frames[-1]), b"CQ\r")
+    def test_kv_commands_through_mc_frames(self):
+        cases = [
+            (["write", "EM100", "1", "2"], "read EM 100 2", "1 2"),
+            (["write", "R1F0", "0x8001"], "read R 0x1F0 1", "32769"),
+            (["set", "MR5"], "readbits MR 5 1", "1"),
+            (["set", "CR1A"], "readbits CR 0x1A 1", "1"),
+            (["set", "DM10.3"], "read DM 10 1", "8"),
+            (["reset", "DM10", "3"], "read DM 10 1", "0"),
+        ]
+        lines = (
+            (self.kvmc, self.kvmc_args, [(["write", "ZF1F", "5"], "read ZF 0x1F 1", "5")]),
+            # ZF is R from 100000 on the serial line, numbered in decimal.
+            (self.kvmc_serial, self.kvmc_serial_args, [(["write", "ZF31", "5"], "read ZF 31 1", "5")]),
+        )
+        for ident, args, own in lines:
+            for command, control, expected in cases + own:
+                with self.subTest(args=args, command=command):
+                    code, out, err = run(*args, *command)
+                    self.assertEqual(code, 0, out + err)
+                    self.assertEqual(self.sim.send("mem %s %s" % (ident, control)), expected)
+            code, out, err = run(*args, "--json", "read", "MR0", "1")
+            self.assertEqual(code, 0, err)
+            self.assertEqual(json.loads(out)["values"][0]["value"], 0x20)
+        # Contacts are never bit-written; devices the drivers do not offer have no name.
+        code, out, err = run(*self.kvmc_args, "set", "T5")
+        self.assertEqual(code, 1)
+        self.assertIn("RESULT_BAD_DEVICE", err)
+        code, out, err = run(*self.kvmc_args, "read", "VB0")
+        self.assertEqual(code, 2)
+        self.assertIn("KV devices through MC", err)
 
     def test_controller_end_codes_are_shown_as_such(self):
         self.sim.send("set %s endcode C059 once" % self.mc)
@@ -474,7 +511,8 @@ class Failures(unittest.TestCase):
             sim.stop()
 
     def test_families_without_a_driver_exit_1_with_no_driver(self):
-        for args in (["--protocol", "kv-mc-serial"],):
+        # A vendor whose controllers speak no MC frame.
+        for args in (["--vendor", "yokogawa", "--frame", "3e"],):
             with self.subTest(args=args):
                 code, out, err = run(*args, "--ip", "127.0.0.1", "read", "0:0")
                 self.assertEqual(code, 1)

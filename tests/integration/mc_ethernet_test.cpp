@@ -274,7 +274,8 @@ TEST_P(McExchange, ThousandWordsTravelAs960And40) {
 }
 
 TEST_P(McExchange, FailureInTheSecondRequestKeepsTheFirst) {
-    // The second request would run past the last device number 0xFFFFFF.
+    // The second request would run past the last device number 0xFFFFFF: it is refused
+    // before it is sent, and the first request's words stay stored.
     const std::uint32_t start = 0xFFFFFF - 979;
     ASSERT_TRUE(sim_.memWrite(inst_.id, "D", start, {0x1111}));
     ASSERT_TRUE(sim_.memWrite(inst_.id, "D", start + 959, {0x2222}));
@@ -282,13 +283,12 @@ TEST_P(McExchange, FailureInTheSecondRequestKeepsTheFirst) {
     std::int32_t done = -1;
     const std::uint32_t r =
         PLC_ReadDeviceBlock(kCh, kD, static_cast<std::int32_t>(start), 1000, back.data(), &done);
-    EXPECT_GT(r, 0u);
-    EXPECT_LE(r, 0xFFFFu);  // the controller's own end code
+    EXPECT_EQ(r, RESULT_BAD_ARGUMENT);
     EXPECT_EQ(done, 960);
     EXPECT_EQ(back[0], 0x1111);
     EXPECT_EQ(back[959], 0x2222);
     EXPECT_EQ(back[960], 0xEEEE);
-    EXPECT_EQ(frameCount(), 2u);
+    EXPECT_EQ(frameCount(), 1u);
 }
 
 TEST_P(McExchange, AnswerSplitAfterAnErrorLengthCompletesWhole) {

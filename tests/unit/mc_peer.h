@@ -66,6 +66,8 @@ inline McBytes mcPositiveAnswer(McCoding c, const McBytes& request, const McByte
             }
             break;
         }
+        default:  // the serial frames have answers of their own
+            break;
     }
     a.insert(a.end(), data.begin(), data.end());
     return a;

@@ -212,6 +212,23 @@ TEST_F(McRequests, ReverseOfTS5ReadsTS0BeforeRefusing) {
     EXPECT_EQ(peer_.frames()[0], cat(kHeader3EBinRead, {0x00, 0x00, 0x00, 0xC1, 0x01, 0x00}));
 }
 
+TEST_F(McRequests, AProtocolThatIsNoEthernetFrameIsRefused) {
+    open(k3EBin);
+    answerWords(1);
+    // A record that names no 1E, 3E or 4E frame (the setter refuses it on an open channel).
+    g_config[0].Protocol = PROTOCOL_FA3_ETHERNET;
+    std::uint16_t v[1] = {};
+    const PlcDeviceEntry list[1] = {{9, 0, 0}};
+    char name[16];
+    EXPECT_EQ(mcReadDeviceBlock(0, 9, 0, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcSetBitDevice(0, 4, 0, 0), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcReadDeviceRandom(0, list, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcWriteDeviceRandom(0, list, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcReadBuffer(0, -1, 0, 0, 1, v, nullptr), RESULT_NO_DRIVER);
+    EXPECT_EQ(mcGetCpuType(0, name, nullptr), RESULT_NO_DRIVER);
+    EXPECT_TRUE(peer_.frames().empty());
+}
+
 TEST_F(McRequests, SixDigitLimitOfDecimalAsciiFields) {
     open(k3EAsc);
     peer_.respond([](const McBytes& request, int) {
@@ -230,6 +247,34 @@ TEST_F(McRequests, SixDigitLimitOfDecimalAsciiFields) {
     // Hexadecimal numbering holds any 24-bit number in six digits.
     answerWords(1);
     EXPECT_EQ(mcReadDeviceBlock(0, 27, 0xFFFFFF, 1, v, &done), RESULT_OK);
+}
+
+TEST_F(McRequests, SplitReadIsRefusedWhereItWouldPassTheLastDeviceNumber) {
+    for (const McCoding c : {k3EBin, k4EBin}) {
+        PLC_Close(0);
+        open(c);
+        peer_.respond([c](const McBytes& request, int) {
+            return McPeer::Reply{{mcPositiveAnswer(c, request, mcWordData(c, 960))}};
+        });
+        static std::uint16_t v[1000];
+        std::fill(std::begin(v), std::end(v), 0xEEEE);
+        std::int32_t done = 0;
+        const std::size_t before = peer_.frames().size();
+        // 960 words from 0xFFFC40 end at 0xFFFFFF; the next request would start at D0.
+        EXPECT_EQ(mcReadDeviceBlock(0, 9, 0xFFFC40, 1000, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(done, 960);
+        EXPECT_EQ(v[959], 0x1000 + 959);
+        EXPECT_EQ(v[960], 0xEEEE);
+        ASSERT_EQ(peer_.frames().size(), before + 1);
+        // Bit devices: 16 numbers per word, so M0xFFFFF0 holds one word and no more.
+        EXPECT_EQ(mcReadDeviceBlock(0, 4, 0xFFFFF0, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcWriteDeviceBlock(0, 9, 0x1000000, 1, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcSetBitDevice(0, 4, 0x1000000, 0), RESULT_BAD_ARGUMENT);
+        const PlcDeviceEntry list[2] = {{9, 5, 0}, {9, 0x1000005, 0}};
+        EXPECT_EQ(mcWriteDeviceRandom(0, list, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(mcReadDeviceRandom(0, list, 2, v, &done), RESULT_BAD_ARGUMENT);
+        EXPECT_EQ(peer_.frames().size(), before + 1);
+    }
 }
 
 TEST_F(McRequests, RandomReadLayouts) {
