@@ -78,6 +78,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/os.h"
 #include "common/server.h"
 
 namespace sim {
@@ -120,17 +121,16 @@ public:
 
 private:
     void acceptLoop();
-    void serveConnection(int fd, std::atomic<bool>& finished);
+    void serveConnection(os::Handle fd, std::atomic<bool>& finished);
 
     Controller& controller_;
-    int listen_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    os::Handle listen_ = os::kNoHandle;
+    os::Wake wake_;  // signalled by stop()
     std::uint16_t port_ = 0;
     std::thread acceptThread_;
     struct Connection {
         std::thread thread;
-        int fd;
+        os::Handle fd;
         std::shared_ptr<std::atomic<bool>> finished;
     };
     std::mutex connectionsMutex_;
