@@ -76,10 +76,10 @@ finish() {
 install_tools() {
     local want=() pkg
     if [ "$arch" = i686 ]; then
-        command -v i686-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-i686)
+        command -v i686-w64-mingw32-g++-posix >/dev/null || want+=(g++-mingw-w64-i686-posix)
         dpkg -s wine32:i386 >/dev/null 2>&1 || want+=(wine32:i386)
     else
-        command -v x86_64-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-x86-64)
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null || want+=(g++-mingw-w64-x86-64-posix)
         [ -x /usr/lib/wine/wine64 ] || want+=(wine64)
     fi
     command -v wine >/dev/null || want+=(wine)
