@@ -248,6 +248,22 @@ sim_exe_test() {
     fi
     cp "$build/plcwire-sim.exe" "$build/plcwire.exe" "$tests/" || return 1
     sim_fail() { echo "windows-leg: plcwire-sim.exe: $*" >&2; status=1; }
+    # Ctrl+C (SIGINT under Wine) stops the simulator cleanly, every instance with it.
+    sim_stop() { # PID
+        local waited=0
+        kill -INT "$1" 2>/dev/null
+        while kill -0 "$1" 2>/dev/null && [ $waited -lt 60 ]; do
+            sleep 0.5
+            waited=$((waited + 1))
+        done
+        if kill -0 "$1" 2>/dev/null; then
+            kill -KILL "$1" 2>/dev/null
+            wait "$1" 2>/dev/null
+            sim_fail "still running 30 s after Ctrl+C"
+            return
+        fi
+        wait "$1" || sim_fail "stopped by Ctrl+C with status $?"
+    }
 
     out=$(run_wine ./plcwire-sim.exe --version | tr -d '\r')
     echo "$out"
@@ -315,8 +331,7 @@ sim_exe_test() {
     [[ $reply == "error "*pseudo-terminal* ]] || sim_fail "new ... pty said '$reply'"
     ctl_line "quit"
     exec {ctl}>&-
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
+    sim_stop "$sim_pid"
 
     # Direct flags: one FINS simulator over UDP.
     coproc WINSIM1 { cd "$tests" && exec timeout "$wine_limit" "${wine_cmd[@]}" ./plcwire-sim.exe --family fins --udp --port 0; }
@@ -330,8 +345,7 @@ sim_exe_test() {
     else
         sim_fail "no ready line from --family fins --udp ('${ready:-}')"
     fi
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
+    sim_stop "$sim_pid"
     return $status
 }
 step "plcwire-sim.exe under Wine" sim_exe_test
