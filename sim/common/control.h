@@ -29,7 +29,8 @@
 //        <path> points at the slave (an existing link is replaced; anything else there is
 //        an error) and is removed when the instance closes, e.g. "link $DIR/com20" for a
 //        Wine prefix whose COM20 is wired to $DIR/com20 (scripts/wine-com.sh).
-//        The options are the family's, as for udp and tcp.
+//        The options are the family's, as for udp and tcp. Windows has no
+//        pseudo-terminals: there the reply is an error line saying so.
 //   list                                  -> ok <id>...
 //   fault <id>                            -> ok <fault> [times <k>]
 //        The fault in force ("none"), with the answers it still has to hit when limited.
