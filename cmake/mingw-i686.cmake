@@ -1,8 +1,9 @@
 # Cross toolchain for 32-bit Windows with Debian's mingw-w64 i686 compilers.
 #
-# The posix thread model of the compiler is preferred: it gives the test programs
-# std::thread and std::mutex (winpthreads, linked statically). The library itself uses
-# only Win32 primitives, so it builds with either model.
+# The posix thread model of the compiler is preferred: it gives the test programs and
+# plcwire-sim.exe std::thread and std::mutex (winpthreads, linked statically); Debian's
+# compilers without a suffix take the win32 model, which in GCC 12 has no std::thread.
+# The library itself uses only Win32 primitives, so it builds with either model.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

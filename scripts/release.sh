@@ -5,14 +5,17 @@
 #
 # gives OUT_DIR/plcwire-VERSION-windows.zip with
 #   x86/  plcwire.dll (32-bit, stdcall), libplcwire.dll.a (import library for the header's
-#         decorated stdcall names), plcwire.def, plcwire.exe (the command-line host)
-#   x64/  plcwire.dll (64-bit), libplcwire.dll.a, plcwire.def (undecorated), plcwire.exe
+#         decorated stdcall names), plcwire.def, plcwire.exe (the command-line host),
+#         plcwire-sim.exe (the simulators of the network families; no serial ones)
+#   x64/  plcwire.dll (64-bit), libplcwire.dll.a, plcwire.def (undecorated), plcwire.exe,
+#         plcwire-sim.exe
 #   include/  plcwire.h and the headers beside it (result codes, device types)
 #   bindings/ the C#, VBA and LabVIEW wrappers; python/ the Python package
 #   docs/, README.md, CHANGES.md, LICENSE
-# Both DLLs are Release builds, stripped; the script fails when a DLL has a debug section,
-# does not export exactly the header's names, carries a VERSIONINFO other than the project
-# version, or needs a DLL that Windows does not ship.
+# Both DLLs and the programs are Release builds, stripped; the script fails when one of them
+# has a debug section or needs a DLL that Windows does not ship (the programs: beside
+# plcwire.dll), when a DLL does not export exactly the header's names or carries a
+# VERSIONINFO other than the project version, or when the zip lacks a file listed above.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,12 +33,13 @@ build_width() { # ARCH FOLDER
     local arch=$1 folder=$2 build=build/release-$2 dll
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLCWIRE_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
-    cmake --build "$build" -j "$jobs" --target plcwire plcwire-cli
+    cmake --build "$build" -j "$jobs" --target plcwire plcwire-cli plcwire-sim
     mkdir -p "$dest/$folder"
     dll=$dest/$folder/plcwire.dll
     cp "$build/plcwire.dll" "$dll"
-    cp "$build/plcwire.exe" "$dest/$folder/plcwire.exe"
-    "$arch-w64-mingw32-strip" --strip-all "$dll" "$dest/$folder/plcwire.exe"
+    cp "$build/plcwire.exe" "$build/plcwire-sim.exe" "$dest/$folder/"
+    "$arch-w64-mingw32-strip" --strip-all "$dll" "$dest/$folder/plcwire.exe" \
+        "$dest/$folder/plcwire-sim.exe"
     cp "$build/libplcwire.dll.a" "$dest/$folder/"
     if [ "$arch" = i686 ]; then
         cp src/core/plcwire.def "$dest/$folder/plcwire.def"
@@ -48,23 +52,30 @@ build_width() { # ARCH FOLDER
         cp "$build/plcwire64.def" "$dest/$folder/plcwire.def"
     fi
 
-    if "$arch-w64-mingw32-objdump" -h "$dll" | grep '\.debug' >/dev/null; then
-        echo "release: $folder/plcwire.dll has debug sections" >&2
-        return 1
-    fi
+    local file
+    for file in plcwire.dll plcwire.exe plcwire-sim.exe; do
+        if "$arch-w64-mingw32-objdump" -h "$dest/$folder/$file" | grep '\.debug' >/dev/null; then
+            echo "release: $folder/$file has debug sections" >&2
+            return 1
+        fi
+    done
     OBJDUMP=$arch-w64-mingw32-objdump tests/check_exports.sh windows include/plcwire.h "$dll"
     # The version resource holds its texts in UTF-16.
     if ! strings -el "$dll" | grep -x "$version" >/dev/null; then
         echo "release: $folder/plcwire.dll carries no VERSIONINFO $version" >&2
         return 1
     fi
-    local imports
-    imports=$("$arch-w64-mingw32-objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' |
-        tr 'A-Z' 'a-z' | grep -v -x -E 'kernel32.dll|ws2_32.dll|iphlpapi.dll|winmm.dll|msvcrt.dll|advapi32.dll|user32.dll|ntdll.dll' || true)
-    if [ -n "$imports" ]; then
-        echo "release: $folder/plcwire.dll needs $imports" >&2
-        return 1
-    fi
+    local imports system='kernel32.dll|ws2_32.dll|iphlpapi.dll|winmm.dll|msvcrt.dll|advapi32.dll|user32.dll|ntdll.dll'
+    for file in plcwire.dll plcwire.exe plcwire-sim.exe; do
+        local allowed=$system
+        [ "$file" = plcwire.exe ] && allowed+='|plcwire.dll'
+        imports=$("$arch-w64-mingw32-objdump" -p "$dest/$folder/$file" |
+            sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | grep -v -x -E "$allowed" || true)
+        if [ -n "$imports" ]; then
+            echo "release: $folder/$file needs" $imports >&2
+            return 1
+        fi
+    done
 }
 
 build_width i686 x86
@@ -81,5 +92,20 @@ cp README.md CHANGES.md LICENSE "$dest/"
 
 rm -f "$out/$name.zip"
 (cd "$stage" && python3 -m zipfile -c "$out/$name.zip" "$name")
+
+# What a user unpacks: every file named at the top of this script.
+listing=$(python3 -m zipfile -l "$out/$name.zip" | awk 'NR > 1 { print $1 }')
+missing=()
+for want in x86/plcwire.dll x86/libplcwire.dll.a x86/plcwire.def x86/plcwire.exe \
+    x86/plcwire-sim.exe x64/plcwire.dll x64/libplcwire.dll.a x64/plcwire.def x64/plcwire.exe \
+    x64/plcwire-sim.exe include/plcwire.h include/plcwire_devices.h \
+    include/plcwire_result_codes.h bindings/vba/plcwire.bas bindings/dotnet/PlcWire.cs \
+    python/pyproject.toml docs/labview.md README.md CHANGES.md LICENSE; do
+    grep -x -F "$name/$want" <<<"$listing" >/dev/null || missing+=("$want")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "release: $name.zip lacks ${missing[*]}" >&2
+    exit 1
+fi
 echo "release: $out/$name.zip"
-python3 -m zipfile -l "$out/$name.zip" | awk 'NR > 1 { print "  " $1 }'
+sed 's/^/  /' <<<"$listing"

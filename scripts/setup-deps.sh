@@ -4,13 +4,15 @@
 #                           Python's venv and Mono's C# compiler and runtime (the wrappers'
 #                           and consumers' tests)
 #   setup-deps.sh windows   the above plus the mingw-w64 i686 and x86-64 cross compilers
-#                           and 32-bit and 64-bit Wine
+#                           (with the posix thread model, which std::thread needs) and
+#                           32-bit and 64-bit Wine
 set -euo pipefail
 
 want=(g++ cmake ninja-build python3 libgtest-dev googletest libbenchmark-dev pkg-config
       python3-venv mono-mcs mono-runtime)
 if [ "${1:-native}" = windows ]; then
-  want+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
+  want+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-mingw-w64-i686-posix
+         g++-mingw-w64-x86-64-posix wine wine32:i386 wine64)
 fi
 
 missing=()

@@ -12,14 +12,17 @@
 #
 # Steps, each one failing the leg when it fails:
 #   1. install the cross compiler and Wine when missing (as root)
-#   2. configure and build plcwire.dll, win_exports_test.exe, win_platform_test.exe,
-#      win_c_host.exe and, when tests/integration has sources, integration_tests.exe
+#   2. configure and build plcwire.dll, plcwire.exe, plcwire-sim.exe, win_exports_test.exe,
+#      win_platform_test.exe, win_c_host.exe and, when tests/integration has sources,
+#      integration_tests.exe
 #   3. the DLL's export table is exactly the header's names (tests/check_exports.sh)
 #   4. the DLL imports only system DLLs: no runtime DLL has to ship beside it
 #   5. win_exports_test.exe loads the DLL beside it and checks every export
 #   6. win_platform_test.exe, with a COM port bound to a native echoing pseudo-terminal
 #   7. win_c_host.exe, a C host built from the shipped header and the import library,
 #      reads and writes the native simulator, and so does plcwire.exe
+#   7b. plcwire-sim.exe serves every network family under Wine (control port and direct
+#      flags) to the native plcwire beside NATIVE_PLCWIRE_SIM, and refuses pseudo-terminals
 #   8. integration_tests.exe against the native simulator (tests/run_with_sim.sh), with
 #      COM20..COM29 of the prefix wired to $PLCWIRE_WINE_COM_DIR/com<n> for native peers
 # Exits nonzero when any step fails; the last line counts passed and failed steps.
@@ -73,10 +76,10 @@ finish() {
 install_tools() {
     local want=() pkg
     if [ "$arch" = i686 ]; then
-        command -v i686-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-i686)
+        command -v i686-w64-mingw32-g++-posix >/dev/null || want+=(g++-mingw-w64-i686-posix)
         dpkg -s wine32:i386 >/dev/null 2>&1 || want+=(wine32:i386)
     else
-        command -v x86_64-w64-mingw32-g++ >/dev/null || want+=(g++-mingw-w64-x86-64)
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null || want+=(g++-mingw-w64-x86-64-posix)
         [ -x /usr/lib/wine/wine64 ] || want+=(wine64)
     fi
     command -v wine >/dev/null || want+=(wine)
@@ -101,7 +104,7 @@ step "tools" install_tools || true
 # ---- 2. build ----
 integration=no
 compgen -G "tests/integration/*.cpp" >/dev/null && integration=yes
-targets=(plcwire plcwire-cli win_exports_test win_platform_test win_c_host)
+targets=(plcwire plcwire-cli plcwire-sim win_exports_test win_platform_test win_c_host)
 [ $integration = yes ] && targets+=(integration_tests)
 
 cross_build() {
@@ -232,6 +235,120 @@ cli_test() {
     return $status
 }
 step "plcwire.exe against the native simulator" cli_test
+
+# plcwire-sim.exe under Wine, read and written over loopback by the native plcwire (and
+# once by plcwire.exe): every network family through the control port, one simulator from
+# the direct flags, and the refusal of pseudo-terminals, which Windows does not have.
+sim_exe_test() {
+    local cli out ready port reply id ctl status=0 sim_pid row new flags device name
+    cli=$(dirname "$sim")/plcwire
+    if [ ! -x "$cli" ]; then
+        echo "windows-leg: plcwire-sim.exe is read by the native plcwire beside $sim" >&2
+        return 1
+    fi
+    cp "$build/plcwire-sim.exe" "$build/plcwire.exe" "$tests/" || return 1
+    sim_fail() { echo "windows-leg: plcwire-sim.exe: $*" >&2; status=1; }
+    # Ctrl+C (SIGINT under Wine) stops the simulator cleanly, every instance with it.
+    sim_stop() { # PID
+        local waited=0
+        kill -INT "$1" 2>/dev/null
+        while kill -0 "$1" 2>/dev/null && [ $waited -lt 60 ]; do
+            sleep 0.5
+            waited=$((waited + 1))
+        done
+        if kill -0 "$1" 2>/dev/null; then
+            kill -KILL "$1" 2>/dev/null
+            wait "$1" 2>/dev/null
+            sim_fail "still running 30 s after Ctrl+C"
+            return
+        fi
+        wait "$1" || sim_fail "stopped by Ctrl+C with status $?"
+    }
+
+    out=$(run_wine ./plcwire-sim.exe --version | tr -d '\r')
+    echo "$out"
+    [ "$out" = "plcwire-sim $(sed -n 's/^project(plcwire VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+        sim_fail "--version said '$out'"
+    run_wine ./plcwire-sim.exe --help | grep -q -- '--pty) need' || sim_fail "--help says nothing of --pty"
+    out=$(run_wine ./plcwire-sim.exe --family mc-serial --frame 1c --format 1 --pty 2>&1)
+    [ $? -eq 1 ] && [[ $out == *pseudo-terminal* ]] || sim_fail "--pty gave '$out'"
+
+    coproc WINSIM { cd "$tests" && exec timeout "$wine_limit" "${wine_cmd[@]}" ./plcwire-sim.exe --control 0; }
+    sim_pid=$WINSIM_PID
+    if ! IFS= read -r -t 120 ready <&"${WINSIM[0]}" || [[ $ready != "ready control="* ]]; then
+        kill "$sim_pid" 2>/dev/null
+        sim_fail "no ready line from --control 0 ('${ready:-}')"
+        return 1
+    fi
+    exec {ctl}<>"/dev/tcp/127.0.0.1/${ready#ready control=}"
+    ctl_line() { # LINE: sends it, the reply goes to $reply
+        printf '%s\n' "$1" >&"$ctl"
+        IFS= read -r -t 60 reply <&"$ctl" || reply="(no reply)"
+        reply=${reply%$'\r'}
+    }
+    # new-arguments | flags of plcwire | device | the device in the simulator's memory words
+    for row in "mc 3e binary tcp|--protocol 3e --binary --tcp|D100|D 100" \
+        "mc 3e binary udp|--protocol 3e --binary --udp|D100|D 100" \
+        "mc 1e binary tcp|--protocol 1e --binary --tcp|D100|D 100" \
+        "mc 4e ascii udp|--protocol 4e --ascii --udp|D100|D 100" \
+        "kv-mc 3e binary tcp|--protocol kv-mc3e --binary --tcp|DM100|DM 100" \
+        "fins udp|--protocol fins --udp|D100|D 100" \
+        "fins tcp|--protocol fins --tcp|D100|D 100" \
+        "fa3 binary tcp|--protocol fa3 --binary --tcp|D100|D 100" \
+        "fa3 ascii udp|--protocol fa3 --ascii --udp|D100|D 100" \
+        "kv udp|--protocol kv-link --udp|DM100|DM 100" \
+        "kv tcp|--protocol kv-link --tcp|DM100|DM 100"; do
+        IFS='|' read -r new flags device name <<<"$row"
+        ctl_line "new $new"
+        read -r out id port <<<"$reply"
+        if [ "$out" != ok ]; then
+            sim_fail "new $new: $reply"
+            continue
+        fi
+        # shellcheck disable=SC2086
+        "$cli" --ip 127.0.0.1 --port "$port" $flags write "$device" 7 65535 >/dev/null ||
+            sim_fail "$new: plcwire write failed"
+        # shellcheck disable=SC2086
+        out=$("$cli" --ip 127.0.0.1 --port "$port" $flags --json read "$device" 2)
+        case $out in *'"value":7}'*'"value":65535}'*) ;; *) sim_fail "$new: plcwire read '$out'" ;; esac
+        ctl_line "mem $id read $name 2"
+        [ "$reply" = "ok 7 65535" ] || sim_fail "$new: the simulator holds '$reply'"
+        echo "plcwire-sim.exe $new: written, read back and held"
+        [[ $new == "mc 3e binary "* ]] || continue
+        # The timed path of the transport faults: an answer held back 300 ms still arrives.
+        ctl_line "fault $id late 300 once"
+        # shellcheck disable=SC2086
+        out=$("$cli" --ip 127.0.0.1 --port "$port" $flags --timeout 5000 --json read "$device" 1)
+        case $out in *'"value":7}'*) ;; *) sim_fail "$new: read behind a late answer '$out'" ;; esac
+        ctl_line "faults $id"
+        [[ $reply == *" late_300" ]] || sim_fail "$new: faults gave '$reply'"
+        if [ "$new" = "mc 3e binary udp" ]; then
+            out=$(run_wine ./plcwire.exe --ip 127.0.0.1 --port "$port" --json read D100 2 | tr -d '\r')
+            case $out in *'"value":7}'*'"value":65535}'*) ;; *) sim_fail "plcwire.exe read '$out'" ;; esac
+        fi
+    done
+    ctl_line "new mc-serial 1c 1 pty"
+    [[ $reply == "error "*pseudo-terminal* ]] || sim_fail "new ... pty said '$reply'"
+    ctl_line "quit"
+    exec {ctl}>&-
+    sim_stop "$sim_pid"
+
+    # Direct flags: one FINS simulator over UDP.
+    coproc WINSIM1 { cd "$tests" && exec timeout "$wine_limit" "${wine_cmd[@]}" ./plcwire-sim.exe --family fins --udp --port 0; }
+    sim_pid=$WINSIM1_PID
+    if IFS= read -r -t 120 ready <&"${WINSIM1[0]}" && [[ $ready == "ready port="* ]]; then
+        port=${ready#ready port=}
+        "$cli" --ip 127.0.0.1 --port "$port" --protocol fins --udp write D200 4660 >/dev/null &&
+            out=$("$cli" --ip 127.0.0.1 --port "$port" --protocol fins --udp --json read D200 1)
+        case $out in *'"value":4660}'*) echo "plcwire-sim.exe --family fins --udp: written and read back" ;;
+        *) sim_fail "direct fins read '$out'" ;; esac
+    else
+        sim_fail "no ready line from --family fins --udp ('${ready:-}')"
+    fi
+    sim_stop "$sim_pid"
+    return $status
+}
+step "plcwire-sim.exe under Wine" sim_exe_test
 
 # ---- 8. integration ----
 # COM20 to COM29 of the prefix point into PLCWIRE_WINE_COM_DIR: a native peer that makes a

@@ -23,10 +23,11 @@
 //       started it ends, even by SIGKILL, so a killed test harness leaves no simulator
 //       behind.
 // Unknown or misplaced flags end the program with status 2.
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <csignal>
+//
+// The Windows build (plcwire-sim.exe) takes the same flags and serves every family over
+// --udp and --tcp, and the control protocol; Windows has no pseudo-terminals, so --pty
+// (and "new ... pty" on the control port) ends with an error there. It stops on Ctrl+C,
+// Ctrl+Break or when its console closes; --exit-with-parent watches a Windows parent.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,7 @@
 
 #include "common/control.h"
 #include "common/families.h"
+#include "common/os.h"
 #include "common/server.h"
 #include "common/text.h"
 
@@ -52,7 +54,7 @@ const char kUsage[] =
     "       each with --exit-with-parent\n";
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "plcwire-sim: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "plcwire-sim: %s\n%s%s", message.c_str(), kUsage, sim::os::usageNote());
     return 2;
 }
 
@@ -61,24 +63,6 @@ bool parsePort(const char* text, std::uint16_t& out) {
     if (!sim::parseDecimal(text, v) || v > 65535) return false;
     out = static_cast<std::uint16_t>(v);
     return true;
-}
-
-// Blocks the stop signals in every thread (the threads started later inherit the mask),
-// so that main can take them with sigwait.
-sigset_t blockStopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    return set;
-}
-
-void waitForStop(const sigset_t& set) {
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
-    }
 }
 
 bool seedMemory(sim::Instance& inst, const std::string& path, std::string& error) {
@@ -110,6 +94,7 @@ bool seedMemory(sim::Instance& inst, const std::string& path, std::string& error
 }  // namespace
 
 int main(int argc, char** argv) {
+    sim::os::beginProgram();
     bool control = false, udp = false, tcp = false, verbose = false, portGiven = false;
     bool exitWithParent = false, pty = false;
     std::uint16_t port = 0;
@@ -126,6 +111,7 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(sim::os::usageNote(), stdout);
             return 0;
         } else if (a == "--version") {
             std::printf("plcwire-sim %s\n", PLCWIRE_SIM_VERSION);
@@ -172,12 +158,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    sigset_t stopSignals = blockStopSignals();
-    if (exitWithParent) {
-        pid_t parent = getppid();
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) return 0;  // the parent ended before the watch was set
-    }
+    if (exitWithParent && !sim::os::watchParent()) return 0;  // the parent has already ended
 
     if (control) {
         if (!family.empty() || !frame.empty() || !code.empty() || !seed.empty() || udp || tcp ||
@@ -194,7 +175,7 @@ int main(int argc, char** argv) {
         }
         std::printf("ready control=%u\n", static_cast<unsigned>(server.port()));
         std::fflush(stdout);
-        waitForStop(stopSignals);
+        sim::os::waitForStop();
         server.stop();
         controller.closeAll();
         return 0;
@@ -274,7 +255,7 @@ int main(int argc, char** argv) {
         std::printf("ready port=%u\n", static_cast<unsigned>(inst->port()));
     }
     std::fflush(stdout);
-    waitForStop(stopSignals);
+    sim::os::waitForStop();
     inst->stop();
     return 0;
 }

@@ -1,16 +1,5 @@
 #include "common/control.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "common/families.h"
 #include "common/text.h"
 
@@ -205,46 +194,19 @@ ControlServer::~ControlServer() {
 }
 
 bool ControlServer::start(std::uint16_t port, std::string& error) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
+    listen_ = os::openLoopback(false, port, port_, error);
+    if (listen_ == os::kNoHandle) {
+        error = "control port: " + error;
         return false;
     }
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        error = "control port 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-    listen_ = fd;
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
-    port_ = ntohs(addr.sin_port);
+    if (!wake_.open(error)) return false;
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
 
 void ControlServer::stop() {
     if (stopping_.exchange(true)) return;
-    if (wakeWrite_ >= 0) {
-        char c = 'x';
-        ssize_t r = ::write(wakeWrite_, &c, 1);
-        (void)r;
-    }
+    wake_.signal();
     if (acceptThread_.joinable()) acceptThread_.join();
     std::vector<Connection> connections;
     {
@@ -254,26 +216,25 @@ void ControlServer::stop() {
     for (auto& c : connections) {
         if (c.thread.joinable()) c.thread.join();
     }
-    for (int* fd : {&listen_, &wakeRead_, &wakeWrite_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    os::closeHandle(listen_);
+    listen_ = os::kNoHandle;
+    wake_.close();
 }
 
 void ControlServer::acceptLoop() {
     for (;;) {
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {listen_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[0].revents != 0) return;
-        if ((fds[1].revents & POLLIN) == 0) continue;
-        int fd = ::accept(listen_, nullptr, nullptr);
-        if (fd < 0) continue;
+        os::Watch w[2];
+        w[0].handle = wake_.handle();
+        w[0].read = true;
+        w[1].handle = listen_;
+        w[1].read = true;
+        if (!os::poll(w, 2, -1)) return;
+        if (w[0].readable || w[0].hangup) return;
+        if (!w[1].readable) continue;
+        os::Handle fd = os::acceptConnection(listen_, false);
+        if (fd == os::kNoHandle) continue;
         // A client that stops reading must not hold a reply thread (and stop()) forever.
-        timeval sendLimit{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        os::setSendLimit(fd, 5000);
         std::lock_guard<std::mutex> lock(connectionsMutex_);
         // Join the threads of connections that have ended, so they do not pile up.
         for (auto it = connections_.begin(); it != connections_.end();) {
@@ -293,22 +254,21 @@ void ControlServer::acceptLoop() {
     }
 }
 
-void ControlServer::serveConnection(int fd, std::atomic<bool>& finished) {
+void ControlServer::serveConnection(os::Handle fd, std::atomic<bool>& finished) {
     std::string pending;
     char buffer[4096];
     bool open = true;
     while (open) {
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[0].revents != 0) break;
-        ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
-        if (r <= 0) {
-            if (r < 0 && errno == EINTR) continue;
-            break;
-        }
+        os::Watch w[2];
+        w[0].handle = wake_.handle();
+        w[0].read = true;
+        w[1].handle = fd;
+        w[1].read = true;
+        if (!os::poll(w, 2, -1)) break;
+        if (w[0].readable || w[0].hangup) break;
+        if (!w[1].readable && !w[1].hangup) continue;
+        long r = os::receive(fd, buffer, sizeof buffer, true);
+        if (r <= 0) break;
         pending.append(buffer, static_cast<std::size_t>(r));
         std::size_t nl;
         while (open && (nl = pending.find('\n')) != std::string::npos) {
@@ -317,9 +277,8 @@ void ControlServer::serveConnection(int fd, std::atomic<bool>& finished) {
             std::string reply = controller_.execute(line) + "\n";
             std::size_t done = 0;
             while (done < reply.size()) {
-                ssize_t s = ::send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+                long s = os::transmit(fd, reply.data() + done, reply.size() - done, true);
                 if (s <= 0) {
-                    if (s < 0 && errno == EINTR) continue;
                     open = false;
                     break;
                 }
@@ -329,12 +288,11 @@ void ControlServer::serveConnection(int fd, std::atomic<bool>& finished) {
         }
         if (pending.size() > kMaxLine) {
             const char tooLong[] = "error line too long\n";
-            ssize_t s = ::send(fd, tooLong, sizeof tooLong - 1, MSG_NOSIGNAL);
-            (void)s;
+            os::transmit(fd, tooLong, sizeof tooLong - 1, true);
             break;
         }
     }
-    ::close(fd);
+    os::closeHandle(fd);
     finished.store(true);
 }
 

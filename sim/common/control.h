@@ -29,7 +29,8 @@
 //        <path> points at the slave (an existing link is replaced; anything else there is
 //        an error) and is removed when the instance closes, e.g. "link $DIR/com20" for a
 //        Wine prefix whose COM20 is wired to $DIR/com20 (scripts/wine-com.sh).
-//        The options are the family's, as for udp and tcp.
+//        The options are the family's, as for udp and tcp. Windows has no
+//        pseudo-terminals: there the reply is an error line saying so.
 //   list                                  -> ok <id>...
 //   fault <id>                            -> ok <fault> [times <k>]
 //        The fault in force ("none"), with the answers it still has to hit when limited.
@@ -78,6 +79,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/os.h"
 #include "common/server.h"
 
 namespace sim {
@@ -120,17 +122,16 @@ public:
 
 private:
     void acceptLoop();
-    void serveConnection(int fd, std::atomic<bool>& finished);
+    void serveConnection(os::Handle fd, std::atomic<bool>& finished);
 
     Controller& controller_;
-    int listen_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    os::Handle listen_ = os::kNoHandle;
+    os::Wake wake_;  // signalled by stop()
     std::uint16_t port_ = 0;
     std::thread acceptThread_;
     struct Connection {
         std::thread thread;
-        int fd;
+        os::Handle fd;
         std::shared_ptr<std::atomic<bool>> finished;
     };
     std::mutex connectionsMutex_;

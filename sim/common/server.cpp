@@ -1,21 +1,7 @@
 #include "common/server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstring>
 #include <deque>
 #include <map>
 
@@ -48,10 +34,6 @@ constexpr FaultName kFaultNames[] = {
     {"extra", Fault::Kind::Extra, 1},     {"truncate", Fault::Kind::Truncate, 1},
     {"garbage", Fault::Kind::Garbage, 1}, {"dribble", Fault::Kind::Dribble, 1},
 };
-
-void setNonBlocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-}
 
 }  // namespace
 
@@ -134,32 +116,8 @@ std::unique_ptr<Instance> Instance::start(std::unique_ptr<Engine> engine, Transp
         return nullptr;
     }
     std::unique_ptr<Instance> inst(new Instance(std::move(engine), kind));
-    int fd = ::socket(AF_INET, kind == TransportKind::Udp ? SOCK_DGRAM : SOCK_STREAM, 0);
-    if (fd < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
-        return nullptr;
-    }
-    inst->socket_ = fd;
-    int one = 1;
-    if (kind == TransportKind::Tcp) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        error = "bind 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    // A backlog as deep as the system allows: a connect that finds the queue full has its SYN
-    // dropped and retried only after a second.
-    if (kind == TransportKind::Tcp && ::listen(fd, SOMAXCONN) != 0) {
-        error = std::string("listen: ") + std::strerror(errno);
-        return nullptr;
-    }
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    inst->port_ = ntohs(addr.sin_port);
-    setNonBlocking(fd);
+    inst->socket_ = os::openLoopback(kind == TransportKind::Udp, port, inst->port_, error);
+    if (inst->socket_ == os::kNoHandle) return nullptr;
     if (!inst->startThread(error)) return nullptr;
     return inst;
 }
@@ -171,45 +129,10 @@ std::unique_ptr<Instance> Instance::startPty(std::unique_ptr<Engine> engine,
         return nullptr;
     }
     std::unique_ptr<Instance> inst(new Instance(std::move(engine), TransportKind::Pty));
-    int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        error = std::string("posix_openpt: ") + std::strerror(errno);
-        return nullptr;
-    }
-    inst->socket_ = fd;
-    char name[PATH_MAX];
-    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
-        error = std::string("pseudo-terminal: ") + std::strerror(errno);
-        return nullptr;
-    }
-    inst->ptyPath_ = name;
-    // The line settings of the pair are the slave's; raw mode keeps the line discipline from
-    // echoing or translating a byte of a frame before the host has set its own.
-    termios raw{};
-    if (::tcgetattr(fd, &raw) != 0) {
-        error = std::string("tcgetattr: ") + std::strerror(errno);
-        return nullptr;
-    }
-    ::cfmakeraw(&raw);
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-        error = std::string("tcsetattr: ") + std::strerror(errno);
-        return nullptr;
-    }
-    setNonBlocking(fd);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    inst->socket_ = os::openPty(inst->ptyPath_, error);
+    if (inst->socket_ == os::kNoHandle) return nullptr;
     if (!link.empty()) {
-        struct stat st {};
-        if (::lstat(link.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                error = "link " + link + ": exists and is no symbolic link";
-                return nullptr;
-            }
-            ::unlink(link.c_str());
-        }
-        if (::symlink(name, link.c_str()) != 0) {
-            error = "link " + link + ": " + std::strerror(errno);
-            return nullptr;
-        }
+        if (!os::makeLink(link, inst->ptyPath_, error)) return nullptr;
         inst->link_ = link;
     }
     if (!inst->startThread(error)) return nullptr;
@@ -217,14 +140,7 @@ std::unique_ptr<Instance> Instance::startPty(std::unique_ptr<Engine> engine,
 }
 
 bool Instance::startThread(std::string& error) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    setNonBlocking(pipeFds[0]);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+    if (!wake_.open(error)) return false;
     thread_ = std::thread([this] {
         switch (kind_) {
             case TransportKind::Udp:
@@ -251,22 +167,13 @@ void Instance::stop() {
         if (stopping_ && !thread_.joinable()) return;
         stopping_ = true;
     }
-    if (wakeWrite_ >= 0) {
-        char c = 'x';
-        ssize_t r = ::write(wakeWrite_, &c, 1);
-        (void)r;
-    }
+    wake_.signal();
     if (thread_.joinable()) thread_.join();
-    for (int* fd : {&socket_, &wakeRead_, &wakeWrite_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    os::closeHandle(socket_);
+    socket_ = os::kNoHandle;
+    wake_.close();
     if (!link_.empty()) {
-        char target[PATH_MAX];
-        ssize_t n = ::readlink(link_.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == ptyPath_) {
-            ::unlink(link_.c_str());
-        }
+        os::removeLink(link_, ptyPath_);
         link_.clear();
     }
 }
@@ -467,7 +374,7 @@ void Instance::recordUnanswered(const std::vector<std::uint8_t>& bytes) {
 // ---- byte streams: TCP connections and the pty master ----
 
 struct Instance::Stream {
-    int fd = -1;
+    os::Handle fd = os::kNoHandle;
     bool socket = true;  // send and recv; else write and read (a pty master)
     std::vector<std::uint8_t> input;
     std::deque<Piece> output;
@@ -477,10 +384,12 @@ struct Instance::Stream {
     bool waiting = false;    // whole requests wait in input for the answers before them to go
 
     // What to wait for, and how long at most (-1: nothing timed).
-    short events(Clock::time_point now) const {
-        short e = queued < kMaxQueuedAnswers && !waiting ? POLLIN : 0;
-        if (!output.empty() && (offset > 0 || output.front().due <= now)) e |= POLLOUT;
-        return e;
+    os::Watch watch(Clock::time_point now) const {
+        os::Watch w;
+        w.handle = fd;
+        w.read = queued < kMaxQueuedAnswers && !waiting;
+        w.write = !output.empty() && (offset > 0 || output.front().due <= now);
+        return w;
     }
     int timeoutMs(Clock::time_point now) const {
         if (output.empty() || offset > 0) return -1;
@@ -492,10 +401,9 @@ struct Instance::Stream {
 
 bool Instance::readStream(Stream& s) {
     std::uint8_t buffer[16384];
-    ssize_t r =
-        s.socket ? ::recv(s.fd, buffer, sizeof buffer, 0) : ::read(s.fd, buffer, sizeof buffer);
-    if (r == 0) return false;
-    if (r < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    long r = os::receive(s.fd, buffer, sizeof buffer, s.socket);
+    if (r == 0 || r == os::kFailed) return false;
+    if (r == os::kAgain) return true;
     s.input.insert(s.input.end(), buffer, buffer + r);
     return cutStream(s);
 }
@@ -530,10 +438,10 @@ bool Instance::cutStream(Stream& s) {
     return true;
 }
 
-bool Instance::serviceStream(Stream& s, short got) {
-    if ((got & POLLIN) != 0) {
+bool Instance::serviceStream(Stream& s, const os::Watch& found) {
+    if (found.readable) {
         if (!readStream(s)) return false;
-    } else if ((got & (POLLHUP | POLLERR)) != 0) {
+    } else if (found.hangup) {
         return false;
     }
     for (;;) {
@@ -554,7 +462,7 @@ bool Instance::writeStream(Stream& s, Clock::time_point now) {
         }
         const std::uint8_t* from = p.bytes.data() + s.offset;
         std::size_t n = p.bytes.size() - s.offset;
-        ssize_t r = s.socket ? ::send(s.fd, from, n, MSG_NOSIGNAL) : ::write(s.fd, from, n);
+        long r = os::transmit(s.fd, from, n, s.socket);
         if (r > 0) {
             s.offset += static_cast<std::size_t>(r);
             s.queued -= static_cast<std::size_t>(r);
@@ -564,8 +472,7 @@ bool Instance::writeStream(Stream& s, Clock::time_point now) {
             }
             continue;
         }
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (r == os::kAgain) {
             s.blocked = true;
             return true;
         }
@@ -595,25 +502,24 @@ void Instance::servePty() {
     s.socket = false;
     bool hungUp = true;  // no slave open, as far as is known
     for (;;) {
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {socket_, 0, 0}};
+        os::Watch w[2];
+        w[0].handle = wake_.handle();
+        w[0].read = true;
         if (hungUp) {
             // Only the stop is waited for; then the master is asked whether a slave is open.
-            int r = ::poll(fds, 1, kHangupPollMs);
-            if (r < 0 && errno != EINTR) return;
-            if (r > 0) return;
-            pollfd m{socket_, POLLIN, 0};
-            if (::poll(&m, 1, 0) < 0) continue;
-            if ((m.revents & POLLHUP) != 0 && (m.revents & POLLIN) == 0) continue;
+            if (!os::poll(w, 1, kHangupPollMs) || w[0].readable || w[0].hangup) return;
+            os::Watch m;
+            m.handle = socket_;
+            m.read = true;
+            if (!os::poll(&m, 1, 0)) continue;
+            if (m.hangup && !m.readable) continue;
             hungUp = false;
         }
         Clock::time_point now = Clock::now();
-        fds[1].events = s.events(now);
-        if (::poll(fds, 2, s.timeoutMs(now)) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[0].revents != 0) return;
-        if (!serviceStream(s, fds[1].revents)) {
+        w[1] = s.watch(now);
+        if (!os::poll(w, 2, s.timeoutMs(now))) return;
+        if (w[0].readable || w[0].hangup) return;
+        if (!serviceStream(s, w[1])) {
             // The host closed its port: a request cut short is recorded, answers still
             // queued are dropped (the next opener must not read them), and serving goes
             // on once a slave is open again.
@@ -628,15 +534,13 @@ void Instance::serveUdp() {
     // out at once.
     struct Held {
         Piece piece;
-        sockaddr_in peer;
+        os::Peer peer;
     };
     std::multimap<Clock::time_point, Held> held;
-    auto sendPiece = [this](Piece& p, const sockaddr_in& peer) {
+    auto sendPiece = [this](Piece& p, const os::Peer& peer) {
         p.delivery->sent.insert(p.delivery->sent.end(), p.bytes.begin(), p.bytes.end());
         if (p.last) finish(*p.delivery);
-        ssize_t r = ::sendto(socket_, p.bytes.data(), p.bytes.size(), MSG_DONTWAIT,
-                             reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-        (void)r;  // a datagram the system cannot take is lost, as on a network
+        os::sendTo(socket_, p.bytes.data(), p.bytes.size(), peer);
     };
     std::vector<std::uint8_t> buffer(65536);
     for (;;) {
@@ -646,17 +550,16 @@ void Instance::serveUdp() {
                 0, std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - Clock::now())
                        .count()));
         }
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {socket_, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[0].revents != 0) return;
-        for (int i = 0; i < 64 && (fds[1].revents & POLLIN) != 0; ++i) {
-            sockaddr_in peer{};
-            socklen_t len = sizeof peer;
-            ssize_t r = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&peer), &len);
+        os::Watch w[2];
+        w[0].handle = wake_.handle();
+        w[0].read = true;
+        w[1].handle = socket_;
+        w[1].read = true;
+        if (!os::poll(w, 2, timeout)) return;
+        if (w[0].readable || w[0].hangup) return;
+        for (int i = 0; i < 64 && w[1].readable; ++i) {
+            os::Peer peer;
+            long r = os::receiveFrom(socket_, buffer.data(), buffer.size(), peer);
             if (r < 0) break;
             if (r == 0) continue;
             const Clock::time_point now = Clock::now();
@@ -679,28 +582,27 @@ void Instance::serveUdp() {
 
 void Instance::serveTcp() {
     std::vector<std::unique_ptr<Stream>> connections;
-    std::vector<pollfd> fds;
+    std::vector<os::Watch> watches;
     for (;;) {
         const Clock::time_point now = Clock::now();
-        fds.assign({{wakeRead_, POLLIN, 0}, {socket_, POLLIN, 0}});
+        watches.assign(2, os::Watch{});
+        watches[0].handle = wake_.handle();
+        watches[0].read = true;
+        watches[1].handle = socket_;
+        watches[1].read = true;
         int timeout = -1;
         for (const auto& c : connections) {
-            fds.push_back({c->fd, c->events(now), 0});
+            watches.push_back(c->watch(now));
             int t = c->timeoutMs(now);
             if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
         }
-        if (::poll(fds.data(), fds.size(), timeout) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[0].revents != 0) break;
+        if (!os::poll(watches.data(), watches.size(), timeout)) break;
+        if (watches[0].readable || watches[0].hangup) break;
         const std::size_t polled = connections.size();  // a connection accepted now waits
-        if ((fds[1].revents & POLLIN) != 0) {
+        if (watches[1].readable) {
             for (;;) {  // everything the backlog holds
-                int fd = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
-                int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                os::Handle fd = os::acceptConnection(socket_, true);
+                if (fd == os::kNoHandle) break;
                 auto c = std::make_unique<Stream>();
                 c->fd = fd;
                 connections.push_back(std::move(c));
@@ -709,17 +611,17 @@ void Instance::serveTcp() {
         std::vector<std::size_t> dead;
         for (std::size_t i = 0; i < polled; ++i) {
             Stream& c = *connections[i];
-            if (!serviceStream(c, fds[i + 2].revents)) {
+            if (!serviceStream(c, watches[i + 2])) {
                 dropStream(c);
                 dead.push_back(i);
             }
         }
         for (auto it = dead.rbegin(); it != dead.rend(); ++it) {
-            ::close(connections[*it]->fd);
+            os::closeHandle(connections[*it]->fd);
             connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(*it));
         }
     }
-    for (const auto& c : connections) ::close(c->fd);
+    for (const auto& c : connections) os::closeHandle(c->fd);
 }
 
 }  // namespace sim

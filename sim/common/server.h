@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "common/engine.h"
+#include "common/os.h"
 
 namespace sim {
 
@@ -171,7 +172,7 @@ private:
     // and take them, while the answers queued stay below a bound; write what is due without
     // blocking. dropStream forgets the stream's bytes, making its undelivered answers final
     // as they stand.
-    bool serviceStream(Stream& s, short revents);
+    bool serviceStream(Stream& s, const os::Watch& found);
     bool readStream(Stream& s);
     bool cutStream(Stream& s);
     bool writeStream(Stream& s, Clock::time_point now);
@@ -179,9 +180,8 @@ private:
 
     std::unique_ptr<Engine> engine_;
     TransportKind kind_;
-    int socket_ = -1;  // the UDP or listening TCP socket, or the pty master
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    os::Handle socket_ = os::kNoHandle;  // the UDP or listening TCP socket, or the pty master
+    os::Wake wake_;                      // signalled by stop()
     std::uint16_t port_ = 0;
     std::string ptyPath_;
     std::string link_;
