@@ -433,12 +433,22 @@ TEST_F(KvOps, FloodWithoutLineEndEndsWhenTheAreaIsFull) {
         } else {
             openUdp(5000);
         }
-        always(std::string(9000, '7'));
+        constexpr int kFlood = 9000;
+        always(std::string(kFlood, '7'));
         std::uint16_t v[2] = {};
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, 0, 2, v, nullptr), RESULT_NO_RESPONSE);
         EXPECT_LT(msSince(start), 4000);
-        // The rest of the flood is stale input for the next request.
+        // The rest of the flood is stale input for the next request. On the serial line it
+        // is first let into the port's input queue: the pseudo-terminal hands written bytes
+        // on with a delay that a loaded machine can stretch past any quiet gap, and bytes
+        // still on the way cannot be told from an answer.
+        if (serial) {
+            for (int i = 0; i < 500 && peer_->inputQueued() < kFlood - kKvAreaSize; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_EQ(peer_->inputQueued(), kFlood - kKvAreaSize);
+        }
         plain();
         EXPECT_EQ(PLC_ReadDeviceBlock(0, kDM, 0, 2, v, nullptr), RESULT_OK);
     }

@@ -38,6 +38,8 @@ public:
         thread_.join();
     }
     int port() const { return udp_ ? udp_->port() : 0; }
+    // On the pseudo-terminal: bytes sent that wait in the host's input queue.
+    int inputQueued() const { return pty_ ? pty_->inputQueued() : 0; }
     void respond(Responder r) {
         std::lock_guard<std::mutex> lock(mutex_);
         responder_ = std::move(r);

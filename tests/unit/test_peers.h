@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,6 +111,12 @@ public:
         ::close(master_);
     }
     int master() const { return master_; }
+    // Bytes in the port's input queue, as the host's side of the line would find them
+    // (the slave kept open here shares that queue).
+    int inputQueued() const {
+        int n = 0;
+        return ::ioctl(keep_, FIONREAD, &n) == 0 ? n : -1;
+    }
 
 private:
     std::string envName() const { return "PLCWIRE_COM" + std::to_string(number_); }
