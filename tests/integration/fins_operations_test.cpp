@@ -504,6 +504,11 @@ TEST_P(FinsOperations, MissingAndShortAnswers) {
     ASSERT_TRUE(sim_.fault(id(), "extra 5000 once"));
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
               hostLink() ? RESULT_NO_RESPONSE : RESULT_SHORT_RESPONSE);
+    // On the serial line the rest of it is stale input for the next request. It is let
+    // into the port's input queue first: a pseudo-terminal hands on what lies beyond its
+    // first 4 KiB only as the reader makes room, with a delay that a loaded machine can
+    // stretch past the discard's quiet gap.
+    if (hostLink()) platSleepMs(250);
 
     // An answer in two pieces is put together.
     ASSERT_TRUE(sim_.fault(id(), "split 15 50 once"));
@@ -543,7 +548,9 @@ TEST_P(FinsOperations, LateAnswerIsNotTakenForTheNextOne) {
         if (!answers.empty() && !answers[0].empty()) break;
         platSleepMs(20);
     }
-    platSleepMs(50);
+    // and then until it waits in the channel's input: on a serial line a pseudo-terminal
+    // hands it on later still, the more so on a loaded machine.
+    platSleepMs(250);
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 1, 1, &value, nullptr), RESULT_OK);
     EXPECT_EQ(value, 0x0B0B);
     EXPECT_EQ(faultsApplied(), "ok 2 late_500 none");

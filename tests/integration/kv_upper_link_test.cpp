@@ -117,14 +117,19 @@ protected:
         return out;
     }
     // Waits until no answer of the instance is still under way (a late answer has gone
-    // out), so that the library finds it waiting as stale input.
+    // out), so that the library finds it waiting as stale input. The simulator counts an
+    // answer as gone once its last piece starts out, and a pseudo-terminal hands written
+    // bytes on later still, the more so on a loaded machine: a generous pause after it lets
+    // them reach the port's input queue, as bytes still on the way cannot be told from the
+    // next request's answer.
     void awaitAnswersSent() {
         for (int i = 0; i < 300; ++i) {
             if (sim_.command("answers " + std::to_string(id_)).find('?') == std::string::npos) {
-                return;
+                break;
             }
             platSleepMs(10);
         }
+        platSleepMs(250);
     }
 
     SimClient sim_;
