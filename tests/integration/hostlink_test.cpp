@@ -140,7 +140,8 @@ TEST_F(HostLink, ZeroTimeoutSendsButNeverWaits) {
     // before the next request.
     for (int i = 0; i < 100 && sim_.answers(id_).empty(); ++i) platSleepMs(10);
     EXPECT_EQ(sim_.frames(id_).size(), 1u);
-    platSleepMs(50);
+    // A pseudo-terminal hands bytes on after a delay that a loaded machine stretches.
+    platSleepMs(250);
     setTimeout(kChannel, kTimeoutMs);
     expectCorrectRead();
 }
@@ -153,7 +154,10 @@ TEST_F(HostLink, FloodWithoutTerminatorEndsAtTheFullBuffer) {
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 10, 1, &value, nullptr), RESULT_NO_RESPONSE);
     // 4096 characters end the wait long before the time-out.
     EXPECT_LT(platTickMs() - started, 3000u);
-    platSleepMs(100);  // the rest of the flood arrives and is discarded before the next request
+    // The rest of the flood arrives and is discarded before the next request; a
+    // pseudo-terminal hands on what lies beyond its first 4 KiB only as the reader makes
+    // room, after a delay that a loaded machine stretches.
+    platSleepMs(250);
     expectCorrectRead();
 }
 

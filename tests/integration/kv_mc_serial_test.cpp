@@ -76,6 +76,16 @@ protected:
     bool fault(const std::string& what) {
         return sim_.fault(id_, what);
     }
+    // Waits until no answer of the instance is still under way: one that a fault holds back
+    // has started out.
+    void awaitAnswersSent() {
+        for (int i = 0; i < 500; ++i) {
+            if (sim_.command("answers " + std::to_string(id_)).find('?') == std::string::npos) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
     SimClient sim_;
     int id_ = -1;
@@ -244,7 +254,10 @@ protected:
         ASSERT_TRUE(sim_.memWrite(id_, "DM", 0, {value_, 0x0002}));
     }
     // Reads DM0 after the fault and checks the result and that it came before `withinMs`;
-    // then, once what comes late has come, reads again without it.
+    // then, once what comes late has come, reads again without it. What comes late is given
+    // `settleMs` to reach the port once it has started out: a pseudo-terminal hands bytes on
+    // after a delay that a loaded machine stretches, and bytes still on the way cannot be
+    // told from the next answer.
     void expectFault(const char* what, std::uint32_t expected, int settleMs = 50,
                      int withinMs = 5000) {
         std::uint16_t v[2] = {};
@@ -253,6 +266,7 @@ protected:
         EXPECT_LT(msSince(started), withinMs) << what;
         set("clear");
         fault("none");
+        awaitAnswersSent();
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
         v[0] = v[1] = 0;
         EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kDM, 0, 2, v, nullptr), RESULT_OK) << what << ", after";
@@ -273,7 +287,7 @@ TEST_P(KvMcSerialFaults, GiveTheirCodes) {
     // An answer beginning with DLE is given up once 100 ms have passed, not at the time-out.
     expectFault("first byte DLE", (set("firstbyte 10 once"), RESULT_SHORT_RESPONSE), 50, 1200);
     expectFault("dribbled", (fault("dribble 2 once"), RESULT_OK));
-    expectFault("late answer", (fault("late 1800 once"), RESULT_NO_RESPONSE), 600);
+    expectFault("late answer", (fault("late 1800 once"), RESULT_NO_RESPONSE), 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, KvMcSerialFaults,

@@ -88,6 +88,16 @@ protected:
     bool fault(const std::string& what) {
         return sim_.fault(id_, what);
     }
+    // Waits until no answer of the instance is still under way: one that a fault holds back
+    // has started out.
+    void awaitAnswersSent() {
+        for (int i = 0; i < 500; ++i) {
+            if (sim_.command("answers " + std::to_string(id_)).find('?') == std::string::npos) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     // Words of the device in the simulator's memory.
     Words mem(const char* device, std::uint32_t address, int count) {
         return sim_.memRead(id_, device, address, count);
@@ -259,7 +269,9 @@ TEST_F(McSerialLimits, DecimalFieldOf2C3C4C) {
 
 // Answer faults: each gives what the receive rules give, and the next operation works.
 // One answer fault: a controller switch ("set") or a transport fault ("fault"), the result
-// the read that meets it gives, and how long what comes late may take to come.
+// the read that meets it gives, and how long what comes late may take to reach the port once
+// it has started out: a pseudo-terminal hands bytes on after a delay that a loaded machine
+// stretches, and bytes still on the way cannot be told from the next answer.
 struct FaultCase {
     const char* what;
     bool transport;
@@ -280,6 +292,7 @@ protected:
             EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), c.expected) << c.what;
             set("clear");
             fault("none");
+            awaitAnswersSent();
             std::this_thread::sleep_for(std::chrono::milliseconds(c.settleMs));
             v[0] = v[1] = 0;
             EXPECT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 2, v, nullptr), RESULT_OK)
@@ -321,9 +334,9 @@ TEST_F(McSerialFaults, In4CFormat1) {
         // ETX first (the answer's 26 bytes up to it): the sum check comes after the single
         // grace wait and is not waited for; what comes late is discarded before the next
         // request. Right behind the ETX it is verified.
-        {"sum check a poll later", true, "split 26 100 once", RESULT_OK, 150},
+        {"sum check a poll later", true, "split 26 100 once", RESULT_OK, 250},
         {"sum check right behind", true, "split 26 0 once", RESULT_OK},
-        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 400},
+        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 250},
     };
     expectFaults(cases, std::size(cases));
 }
@@ -335,7 +348,7 @@ TEST_F(McSerialFaults, In1CFormat4AndBinary) {
         {"1C NAK end code", false, "endcode 0F once", 0x0Fu},
         {"lower-case sum check", false, "sumfault lower once", RESULT_SHORT_RESPONSE},
         {"missing sum check", false, "sumfault missing once", RESULT_OK},
-        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 400},
+        {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 250},
     };
     expectFaults(oneC, std::size(oneC));
     TearDown();
