@@ -293,17 +293,27 @@ TEST_P(McExchange, FailureInTheSecondRequestKeepsTheFirst) {
 
 TEST_P(McExchange, AnswerSplitAfterAnErrorLengthCompletesWhole) {
     // A read of five words answers with 21 bytes; the first 20 are an error answer's length.
-    // The last byte follows in a send of its own with no pause: a pause of even 1 ms can
-    // outlast the 3 ms grace on a loaded machine, and the grace itself is held to its bound by
-    // the end-rule tests with their clock.
+    // The last byte follows in a send of its own with no pause, and the grace itself is held
+    // to its bound by the end-rule tests with their clock. A loaded machine can still hold
+    // the simulator between its two sends for longer than the grace: the 20 bytes are then
+    // taken for what they look like, a short answer, and its last byte comes as stale input.
+    // So the read is tried until it is put together whole; no try may give anything else.
     ASSERT_TRUE(sim_.memWrite(inst_.id, "D", 0, {1, 2, 3, 4, 5}));
-    ASSERT_TRUE(sim_.fault(inst_.id, "split 20 0 once"));
-    Words back(5);
-    ASSERT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 5, back.data(), nullptr), RESULT_OK);
-    EXPECT_EQ(back, (Words{1, 2, 3, 4, 5}));
-    std::vector<std::string> faults;
-    const std::string reply = sim_.command("faults " + std::to_string(inst_.id));
-    EXPECT_NE(reply.find("split_20_0"), std::string::npos) << reply;
+    std::uint32_t r = RESULT_SHORT_RESPONSE;
+    for (int attempt = 0; attempt < 10 && r != RESULT_OK; ++attempt) {
+        ASSERT_TRUE(sim_.fault(inst_.id, "split 20 0 once"));
+        Words back(5, 0xEEEE);
+        r = PLC_ReadDeviceBlock(kCh, kD, 0, 5, back.data(), nullptr);
+        if (r == RESULT_OK) {
+            EXPECT_EQ(back, (Words{1, 2, 3, 4, 5}));
+        } else {
+            EXPECT_EQ(r, RESULT_SHORT_RESPONSE);
+            platSleepMs(100);  // the last byte arrives, to be discarded before the next try
+        }
+        const std::string reply = sim_.command("faults " + std::to_string(inst_.id));
+        EXPECT_NE(reply.find("split_20_0"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(r, RESULT_OK);
 }
 
 TEST_P(McExchange, ControllerErrorsAndMalformedAnswers) {

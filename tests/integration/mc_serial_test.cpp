@@ -335,7 +335,7 @@ TEST_F(McSerialFaults, In4CFormat1) {
         // grace wait and is not waited for; what comes late is discarded before the next
         // request. Right behind the ETX it is verified.
         {"sum check a poll later", true, "split 26 100 once", RESULT_OK, 250},
-        {"sum check right behind", true, "split 26 0 once", RESULT_OK},
+        {"sum check right behind", true, "split 26 0 once", RESULT_OK, 250},
         {"late answer", true, "late 700 once", RESULT_NO_RESPONSE, 250},
     };
     expectFaults(cases, std::size(cases));

@@ -114,6 +114,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return frames_;
     }
+    // For each reply sent so far, the microseconds from the start of its first send to the
+    // end of its last: how long the pieces took to go out, pauses and hold-ups included.
+    std::vector<long long> replySpansUs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return spansUs_;
+    }
 
 private:
     void run() {
@@ -126,11 +132,19 @@ private:
                 frames_.push_back(request);
                 if (responder_) reply = responder_(request, static_cast<int>(frames_.size()) - 1);
             }
+            auto first = std::chrono::steady_clock::now();
             for (std::size_t i = 0; i < reply.pieces.size(); ++i) {
                 if (i > 0 || reply.pauseMs > 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
                 }
+                if (i == 0) first = std::chrono::steady_clock::now();
                 socket_.reply(reply.pieces[i]);
+            }
+            if (!reply.pieces.empty()) {
+                const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - first);
+                std::lock_guard<std::mutex> lock(mutex_);
+                spansUs_.push_back(span.count());
             }
         }
     }
@@ -140,6 +154,7 @@ private:
     std::mutex mutex_;
     Responder responder_;
     std::vector<McBytes> frames_;
+    std::vector<long long> spansUs_;
     std::thread thread_;
 };
 

@@ -40,10 +40,31 @@ protected:
 
 TEST_F(McReceiveTest, AnswerWhoseFirstPieceHasTheErrorLengthCompletesWhole) {
     open(k3EBin);
-    // 20 bytes are the length of a 3E error answer; the last byte follows at once.
+    // 20 bytes are the length of a 3E error answer; the last byte follows at once. A loaded
+    // machine can hold the peer between its two sends for longer than the 3 ms grace, and
+    // then the 20 bytes are rightly taken for a short answer: such a try tells nothing. A
+    // try whose last byte was out within 2 ms of the first piece must be put together whole.
     answerInPieces({20, 1}, 0);
-    ASSERT_EQ(mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr), RESULT_OK);
-    EXPECT_EQ(v_[4], 0x1004);
+    bool told = false;
+    for (int attempt = 0; attempt < 20 && !told; ++attempt) {
+        std::memset(v_, 0, sizeof v_);
+        const std::uint32_t r = mcReadDeviceBlock(0, 9, 0, 5, v_, nullptr);
+        std::vector<long long> spans;
+        for (int i = 0; i < 500 && spans.size() <= static_cast<std::size_t>(attempt); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            spans = peer_.replySpansUs();
+        }
+        ASSERT_EQ(spans.size(), static_cast<std::size_t>(attempt) + 1);
+        if (spans.back() < 2000) {
+            told = true;
+            ASSERT_EQ(r, RESULT_OK) << "the last byte went out " << spans.back() << " us after";
+            EXPECT_EQ(v_[4], 0x1004);
+        } else {
+            // The last byte, sent by now, is stale input for the next try.
+            EXPECT_TRUE(r == RESULT_OK || r == RESULT_SHORT_RESPONSE) << r;
+        }
+    }
+    EXPECT_TRUE(told) << "the peer never sent both pieces within 2 ms";
 }
 
 TEST_F(McReceiveTest, AnswerCutAtAnErrorLengthIsShortNotZeros) {
