@@ -399,7 +399,10 @@ TEST_F(SerialTest, StaleInputIsDiscardedBeforeARequest) {
     setCOMPort(0, 3);
     ASSERT_EQ(PLC_Open(0), RESULT_OK);
     ASSERT_EQ(::write(port.master(), "late", 4), 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The pseudo-terminal hands the bytes on after a delay that a loaded machine stretches.
+    for (int i = 0; i < 500 && platSerialBytesWaiting(g_state[0].serialHandle) < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(platSerialBytesWaiting(g_state[0].serialHandle), 4);
     discardStaleInput(0);
     EXPECT_EQ(platSerialBytesWaiting(g_state[0].serialHandle), 0);
