@@ -37,10 +37,14 @@ long envNumber(const char* name, long fallback) {
     return v != nullptr && *v != '\0' ? std::atol(v) : fallback;
 }
 
-// A connection (or a connected datagram socket) to the instance; -1 when it fails.
-int dial(bool tcp, int port, bool blocking = true) {
+// A connection (or a connected datagram socket) to the instance; -1 when it fails. A
+// `receiveBuffer` above 0 bounds the socket's receive buffer (and so the window it offers).
+int dial(bool tcp, int port, bool blocking = true, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     if (!blocking) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -213,20 +217,38 @@ TEST_P(SimulatorRobustnessTcp, ManyConnectionsAtOnceAreAcceptedPromptly) {
 }
 
 TEST_P(SimulatorRobustnessTcp, AClientThatNeverReadsStallsOnlyItself) {
-    const long requests = envNumber("PLCWIRE_SIM_ROBUSTNESS_LONG", 0) != 0 ? 20000 : 2000;
-    const int fd = dial(true, inst_.port, false);
+    const bool longRun = envNumber("PLCWIRE_SIM_ROBUSTNESS_LONG", 0) != 0;
+    // The client pipelines reads of 64 words through a small window, owing it more answer
+    // bytes than the connection's buffers hold (loopback lets a send buffer grow to
+    // megabytes).
+    std::vector<std::uint16_t> words(64);
+    sim_.clear(inst_.id);
+    ASSERT_EQ(PLC_ReadDeviceBlock(kCh, GetParam().wordDevice, 100, 64, words.data(), nullptr),
+              RESULT_OK);
+    const auto frames = sim_.frames(inst_.id);
+    const auto answers = sim_.answers(inst_.id);
+    ASSERT_EQ(frames.size(), 1u) << "64 words in one request";
+    ASSERT_EQ(answers.size(), 1u);
+    const Bytes request = frames.back();
+    const long requests =
+        std::max(longRun ? 20000L : 2000L,
+                 static_cast<long>(((longRun ? 64L : 16L) << 20) / answers.back().size()));
+    const int fd = dial(true, inst_.port, false, 4096);
     ASSERT_GE(fd, 0);
     pollfd w{fd, POLLOUT, 0};
     ASSERT_EQ(::poll(&w, 1, 2000), 1);
     Bytes pipeline;
     for (long k = 0; k < requests; ++k)
-        pipeline.insert(pipeline.end(), request_.begin(), request_.end());
+        pipeline.insert(pipeline.end(), request.begin(), request.end());
     std::size_t sent = 0;
     const auto started = std::chrono::steady_clock::now();
     int reads = 0;
     // Push the requests as fast as the connection takes them, never reading, while the
-    // library reads through its own connection.
-    while (msSince(started) < 3000) {
+    // library reads through its own connection; long enough for the answers owed to the
+    // client to fill its connection, from when on a simulator that waits to send them
+    // stalls.
+    const long long spanMs = longRun ? 3000 : 1000;
+    while (msSince(started) < spanMs || reads < 10) {
         if (sent < pipeline.size()) {
             const ssize_t n = ::send(fd, pipeline.data() + sent, pipeline.size() - sent,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -234,7 +256,8 @@ TEST_P(SimulatorRobustnessTcp, AClientThatNeverReadsStallsOnlyItself) {
         }
         expectReadInTime("while a client does not read");
         ++reads;
-        if (sent == pipeline.size() && reads >= 10) break;
+        if (::testing::Test::HasFailure()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::printf(
         "simulator %s: %zu of %zu pipelined bytes taken from a client that never reads; "
