@@ -4,9 +4,9 @@
 // that a sanitizer build catches any access past them), on open channels that talk to the
 // simulators and on closed ones. Every row of hard_rows.h has a simulator of its own (a
 // serial row on a COM port of its own); channel k takes the rows k, k + 8, ... in turn, the
-// next one each time the fuzzer closes it. Nothing may crash, hang or be reported by a sanitizer.
-// PLCWIRE_FUZZ_CALLS sets the number of calls (20000 unless set; scripts/fuzz-exports.sh
-// runs it long); the count made is printed.
+// next one each time the fuzzer closes it. Nothing may crash, hang or be reported by a
+// sanitizer. PLCWIRE_FUZZ_CALLS sets the number of calls (20000 unless set;
+// scripts/long-checks.sh fuzz runs it long); the count made is printed.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
