@@ -2,9 +2,11 @@
 // new export is covered as soon as it is declared), is called with hostile integers, null
 // pointers and buffers of exactly the size the caller owes (heap blocks of that size, so
 // that a sanitizer build catches any access past them), on open channels that talk to the
-// simulators and on closed ones. Nothing may crash, hang or be reported by a sanitizer.
-// PLCWIRE_FUZZ_CALLS sets the number of calls (20000 unless set; scripts/fuzz-exports.sh
-// runs it long); the count made is printed.
+// simulators and on closed ones. Every row of hard_rows.h has a simulator of its own (a
+// serial row on a COM port of its own); channel k takes the rows k, k + 8, ... in turn, the
+// next one each time the fuzzer closes it. Nothing may crash, hang or be reported by a
+// sanitizer. PLCWIRE_FUZZ_CALLS sets the number of calls (20000 unless set;
+// scripts/long-checks.sh fuzz runs it long); the count made is printed.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -154,28 +156,39 @@ protected:
             ::setenv(("PLCWIRE_COM" + std::to_string(n)).c_str(), "/nonexistent/plcwire-com", 1);
         }
         ASSERT_TRUE(sim_.ok()) << sim_.lastError();
-        const char* rows[8] = {"Mc3EBinaryUdp", "FinsUdp", "Mc3EAsciiTcp", "Mc1EBinaryUdp",
-                               "Mc4EBinaryTcp", "FinsTcp", "Mc4EAsciiUdp", "Mc1EAsciiTcp"};
-        for (const char* name : rows) {
-            for (const Row& r : allRows()) {
-                if (std::string(r.name) == name) rows_.push_back(r);
+        rows_ = allRows();
+        for (std::size_t k = 0; k < rows_.size(); ++k) {
+            std::string ptyPath;
+            instances_.push_back(newRowInstance(sim_, rows_[k], &ptyPath));
+            ASSERT_TRUE(instances_.back().valid()) << sim_.lastError();
+            if (rows_[k].serial) {
+                ::setenv(("PLCWIRE_COM" + std::to_string(comPortOf(k))).c_str(), ptyPath.c_str(),
+                         1);
             }
         }
-        for (const Row& r : rows_) {
-            instances_.push_back(newRowInstance(sim_, r));
-            ASSERT_TRUE(instances_.back().valid()) << sim_.lastError();
-        }
+        for (int ch = 0; ch < 8; ++ch) rowOf_[ch] = static_cast<std::size_t>(ch);
         restoreAll();
     }
     void TearDown() override {
         for (int ch = 0; ch < 8; ++ch) PLC_Close(ch);
         for (const auto& i : instances_) sim_.close(i.id);
     }
+    static int comPortOf(std::size_t row) { return 100 + static_cast<int>(row); }
     // Every channel towards a simulator of its own.
     void restore(int ch) {
-        if (PLC_IsOpen(ch) == 0) configureChannel(ch, rows_[ch], instances_[ch].port, 30);
+        if (PLC_IsOpen(ch) == 0) {
+            const std::size_t k = rowOf_[ch];
+            configureChannel(ch, rows_[k], instances_[k].port, 30);
+            if (rows_[k].serial) setCOMPort(ch, comPortOf(k));
+        }
         setTimeout(ch, 30);
         setIsLogging(ch, 0);
+    }
+    // Closes channel `ch` and points it at its next row.
+    void closeAndMove(int ch) {
+        PLC_Close(ch);
+        rowOf_[ch] = rowOf_[ch] + 8 < rows_.size() ? rowOf_[ch] + 8 : static_cast<std::size_t>(ch);
+        restore(ch);
     }
     void restoreAll() {
         for (int ch = 0; ch < 8; ++ch) restore(ch);
@@ -184,6 +197,7 @@ protected:
     SimClient sim_;
     std::vector<Row> rows_;
     std::vector<SimClient::Instance> instances_;
+    std::size_t rowOf_[8] = {};
 };
 
 TEST_F(ExportsFuzz, EveryExportSurvivesHostileArguments) {
@@ -215,8 +229,7 @@ TEST_F(ExportsFuzz, EveryExportSurvivesHostileArguments) {
         if (made % 16 == 0) {
             const int ch = static_cast<int>(random() % 8);
             if (random() % 4 == 0) {
-                PLC_Close(ch);
-                restore(ch);
+                closeAndMove(ch);
             } else {
                 (void)PLC_Open(ch);
             }
@@ -309,9 +322,10 @@ TEST_F(ExportsFuzz, EveryExportSurvivesHostileArguments) {
         restoreAll();
     }
     std::printf(
-        "exports fuzzer: %zu exports, %ld calls (channel calls: %ld carried out, %ld "
-        "refused by the controller, %ld refused or failed in the library)\n",
-        exports.size(), made, succeeded, controllerCodes, refused);
+        "exports fuzzer: %zu exports, %ld calls towards %zu simulated controllers (channel "
+        "calls: %ld carried out, %ld refused by the controller, %ld refused or failed in the "
+        "library)\n",
+        exports.size(), made, rows_.size(), succeeded, controllerCodes, refused);
     EXPECT_GT(succeeded, 0) << "the fuzzer must reach the controllers too";
 }
 

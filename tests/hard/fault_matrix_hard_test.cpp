@@ -227,7 +227,7 @@ TEST_P(FaultMatrix, EveryFaultGivesItsCodeInTimeAndTheNextReadIsRight) {
 }
 
 // The families whose faults the table above knows how to arm.
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, ::testing::ValuesIn(rowsOf("mc fins", true, false)),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix,
+                         ::testing::ValuesIn(rowsOf("mc fins kv-mc", true, false)), rowName);
 
 }  // namespace

@@ -30,7 +30,8 @@ struct Row {
     // request's, for a relay that spoils it.
     int headerAt;
     std::uint8_t headerMask;
-    bool serial = false;  // a COM port (the simulator's pseudo-terminal), not a socket
+    bool serial = false;        // a COM port (the simulator's pseudo-terminal), not a socket
+    std::int32_t mcFormat = 1;  // the MC serial format of the frame
 };
 
 // The COM port number serial rows use (PLCWIRE_COM<n> names the device).
@@ -80,6 +81,31 @@ inline const std::vector<Row>& allRows() {
          6, "DM", 0, 0x01},
         {"KvUpperLinkSerial", "kv", "", VENDOR_KEYENCE, PROTOCOL_KV_UPPER_LINK_SERIAL, false, false,
          6, "DM", 0, 0x01, true},
+        // Every MC serial frame, each in another format (format 5 is the binary 4C one).
+        {"Mc1CFormat1Serial", "mc-serial", "1c 1", VENDOR_MITSUBISHI, PROTOCOL_MC_1C, true, false,
+         9, "D", 0, 0x01, true, 1},
+        {"Mc2CFormat2Serial", "mc-serial", "2c 2", VENDOR_MITSUBISHI, PROTOCOL_MC_2C, true, false,
+         9, "D", 0, 0x01, true, 2},
+        {"Mc3CFormat3Serial", "mc-serial", "3c 3", VENDOR_MITSUBISHI, PROTOCOL_MC_3C, true, false,
+         9, "D", 0, 0x01, true, 3},
+        {"Mc4CFormat4Serial", "mc-serial", "4c 4", VENDOR_MITSUBISHI, PROTOCOL_MC_4C, true, false,
+         9, "D", 0, 0x01, true, 4},
+        {"Mc4CFormat5Serial", "mc-serial", "4c 5", VENDOR_MITSUBISHI, PROTOCOL_MC_4C, false, false,
+         9, "D", 0, 0x01, true, 5},
+        {"HostLinkSerial", "hostlink", "", VENDOR_OMRON, PROTOCOL_FINS_HOST_LINK, true, false, 106,
+         "D", 0, 0x01, true},
+        {"KvMc3EBinaryUdp", "kv-mc", "3e binary", VENDOR_KEYENCE, PROTOCOL_MC_3E, false, false, 6,
+         "DM", 0, 0x04},
+        {"KvMc4EAsciiUdp", "kv-mc", "4e ascii", VENDOR_KEYENCE, PROTOCOL_MC_4E, true, false, 6,
+         "DM", 0, 0x01},
+        {"KvMc3EAsciiTcp", "kv-mc", "3e ascii", VENDOR_KEYENCE, PROTOCOL_MC_3E, true, true, 6, "DM",
+         0, 0x01},
+        {"KvMc4EBinaryTcp", "kv-mc", "4e binary", VENDOR_KEYENCE, PROTOCOL_MC_4E, false, true, 6,
+         "DM", 0, 0x04},
+        {"KvMcSerial", "kv-mc", "1c 1", VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL, true, false, 6, "DM",
+         0, 0x01, true},
+        {"KvMcSerialCrLf", "kv-mc", "1c 4", VENDOR_KEYENCE, PROTOCOL_KV_MC_SERIAL_CRLF, true, false,
+         6, "DM", 0, 0x01, true},
     };
     return rows;
 }
@@ -113,6 +139,9 @@ inline void configureChannel(int ch, const Row& r, int port, int timeoutMs) {
     setSA2(ch, 0);
     setCPUNumber(ch, 1);
     setCOMPort(ch, kSerialComPort);
+    setMCFormat(ch, r.mcFormat);
+    setNoSumCheckFlag(ch, 0);
+    setUnitNumber(ch, 0);
 }
 
 // Writes words to the row's word device in the simulator, the address in decimal (which

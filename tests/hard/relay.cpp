@@ -107,7 +107,7 @@ Relay::~Relay() {
 
 void Relay::inject(const Bytes& bytes, int times) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (tcp_) {
+    if (tcp_ || serial_) {
         for (int k = 0; k < times; ++k)
             toLibrary_.insert(toLibrary_.end(), bytes.begin(), bytes.end());
         const char wake = 'w';

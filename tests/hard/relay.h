@@ -32,9 +32,9 @@ public:
 
     // Puts `bytes` in front of the library `times` times, ahead of whatever the simulator
     // sends next: over UDP each copy is one datagram (the library's address must be known:
-    // it has sent something), over TCP the copies join the stream.
+    // it has sent something), over TCP and the serial line the copies join the stream.
     void inject(const Bytes& bytes, int times = 1);
-    // Over TCP: true once everything injected has been handed to the library's socket.
+    // True once everything injected has been handed to the library's socket or line.
     bool injectedAll();
     // While on, a datagram (UDP) or 4096 bytes (TCP) of `bytes` go to the library every
     // millisecond.

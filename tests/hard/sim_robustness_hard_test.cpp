@@ -2,7 +2,11 @@
 // noise, every prefix of a valid request, valid requests with huge numbers in their length
 // fields, hundreds of connections at once, and a client that pipelines requests and never
 // reads. After each (and during the last two) a read through the library gets its answer
-// in time. PLCWIRE_SIM_CONNECTIONS sets the connections held at once (100 unless set) and
+// in time. On a serial line the other client is a second opener of the line, whose bytes
+// the controller reads in front of the library's request: with no connections to keep them
+// apart, the controller may take the tail of the junk for the start of the library's next
+// request and answer that one with an error or not at all, but the read after it is right.
+// PLCWIRE_SIM_CONNECTIONS sets the connections held at once (100 unless set) and
 // PLCWIRE_SIM_ROBUSTNESS_LONG=1 pipelines 20000 requests instead of 2000
 // (scripts/long-checks.sh simulator).
 #include <arpa/inet.h>
@@ -25,17 +29,22 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kCh = 6;
-constexpr int kReadBudgetMs = 1500;  // well below the Timeout of 3000: a stalled sim shows
+constexpr int kReadBudgetMs = 1500;     // well below the Timeout of 3000: a stalled sim shows
+constexpr int kSerialTimeoutMs = 1000;  // a serial line has only the library's request to serve
 
 long envNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? std::atol(v) : fallback;
 }
 
-// A connection (or a connected datagram socket) to the instance; -1 when it fails.
-int dial(bool tcp, int port, bool blocking = true) {
+// A connection (or a connected datagram socket) to the instance; -1 when it fails. A
+// `receiveBuffer` above 0 bounds the socket's receive buffer (and so the window it offers).
+int dial(bool tcp, int port, bool blocking = true, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     if (!blocking) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -65,10 +74,18 @@ protected:
     void SetUp() override {
         const Row& r = GetParam();
         ASSERT_TRUE(sim_.ok()) << sim_.lastError();
-        inst_ = newRowInstance(sim_, r);
+        std::string ptyPath;
+        inst_ = newRowInstance(sim_, r, &ptyPath);
         ASSERT_TRUE(inst_.valid()) << sim_.lastError();
-        configureChannel(kCh, r, inst_.port, 3000);
+        configureChannel(kCh, r, inst_.port, r.serial ? kSerialTimeoutMs : 3000);
+        if (r.serial) {
+            ::setenv(("PLCWIRE_COM" + std::to_string(kSerialComPort)).c_str(), ptyPath.c_str(), 1);
+        }
         ASSERT_EQ(PLC_Open(kCh), RESULT_OK);
+        if (r.serial) {
+            line_ = ::open(ptyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            ASSERT_GE(line_, 0);
+        }
         ASSERT_TRUE(writeWords(sim_, inst_.id, r, 100, {0x4321}));
         sim_.clear(inst_.id);
         expectReadInTime("before");
@@ -78,7 +95,29 @@ protected:
     }
     void TearDown() override {
         PLC_Close(kCh);
+        if (line_ >= 0) ::close(line_);
         if (inst_.valid()) sim_.close(inst_.id);
+    }
+    // Sends `bytes` as another client: on a connection of its own, or on the serial line,
+    // and takes whatever comes back soon.
+    void sendAlone(const Bytes& bytes) {
+        if (line_ < 0) {
+            ::sendAlone(tcp(), inst_.port, bytes);
+            return;
+        }
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(line_, bytes.data() + at, bytes.size() - at);
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+            } else {
+                pollfd p{line_, POLLOUT, 0};
+                ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the line takes no more bytes";
+            }
+        }
+        pollfd p{line_, POLLIN, 0};
+        std::uint8_t sink[4096];
+        while (::poll(&p, 1, 2) > 0 && ::read(line_, sink, sizeof sink) > 0) {
+        }
     }
     void expectReadInTime(const char* when) {
         std::uint16_t v = 0;
@@ -88,11 +127,29 @@ protected:
         EXPECT_EQ(v, 0x4321) << when;
         EXPECT_LT(msSince(started), kReadBudgetMs) << when;
     }
+    // After another client's junk: on a serial line, once the line is quiet, one read that
+    // may fail but ends within its Timeout; then a read in time.
+    void expectServing(const char* when) {
+        if (line_ >= 0) {
+            pollfd p{line_, POLLIN, 0};
+            std::uint8_t sink[4096];
+            const auto quiet = std::chrono::steady_clock::now();
+            while (::poll(&p, 1, 100) > 0 && ::read(line_, sink, sizeof sink) > 0 &&
+                   msSince(quiet) < 3000) {
+            }
+            std::uint16_t v = 0;
+            const auto started = std::chrono::steady_clock::now();
+            (void)PLC_ReadDeviceBlock(kCh, GetParam().wordDevice, 100, 1, &v, nullptr);
+            EXPECT_LT(msSince(started), kSerialTimeoutMs + 1000) << when;
+        }
+        expectReadInTime(when);
+    }
     bool tcp() const { return GetParam().tcp; }
 
     SimClient sim_;
     SimClient::Instance inst_;
     Bytes request_;  // the library's read of D100 as the simulator received it
+    int line_ = -1;  // a serial row: the test's own opening of the simulator's line
 };
 
 TEST_P(SimulatorRobustness, NoisePrefixesAndHugeLengthsLeaveItServing) {
@@ -100,21 +157,21 @@ TEST_P(SimulatorRobustness, NoisePrefixesAndHugeLengthsLeaveItServing) {
     for (int k = 0; k < 50; ++k) {
         Bytes noise(1 + random() % 600);
         for (auto& b : noise) b = static_cast<std::uint8_t>(random());
-        sendAlone(tcp(), inst_.port, noise);
+        sendAlone(noise);
     }
-    expectReadInTime("after noise");
+    expectServing("after noise");
     for (std::size_t n = 1; n < request_.size(); ++n) {
-        sendAlone(tcp(), inst_.port, Bytes(request_.begin(), request_.begin() + n));
+        sendAlone(Bytes(request_.begin(), request_.begin() + n));
     }
-    expectReadInTime("after every prefix");
+    expectServing("after every prefix");
     // Every pair of neighbouring bytes at its largest: each length field of the request is
     // hit, whatever the family's layout.
     for (std::size_t at = 0; at + 1 < request_.size(); ++at) {
         Bytes huge = request_;
         huge[at] = huge[at + 1] = 0xFF;
-        sendAlone(tcp(), inst_.port, huge);
+        sendAlone(huge);
     }
-    expectReadInTime("after huge length fields");
+    expectServing("after huge length fields");
 }
 
 class SimulatorRobustnessTcp : public SimulatorRobustness {};
@@ -160,20 +217,38 @@ TEST_P(SimulatorRobustnessTcp, ManyConnectionsAtOnceAreAcceptedPromptly) {
 }
 
 TEST_P(SimulatorRobustnessTcp, AClientThatNeverReadsStallsOnlyItself) {
-    const long requests = envNumber("PLCWIRE_SIM_ROBUSTNESS_LONG", 0) != 0 ? 20000 : 2000;
-    const int fd = dial(true, inst_.port, false);
+    const bool longRun = envNumber("PLCWIRE_SIM_ROBUSTNESS_LONG", 0) != 0;
+    // The client pipelines reads of 64 words through a small window, owing it more answer
+    // bytes than the connection's buffers hold (loopback lets a send buffer grow to
+    // megabytes).
+    std::vector<std::uint16_t> words(64);
+    sim_.clear(inst_.id);
+    ASSERT_EQ(PLC_ReadDeviceBlock(kCh, GetParam().wordDevice, 100, 64, words.data(), nullptr),
+              RESULT_OK);
+    const auto frames = sim_.frames(inst_.id);
+    const auto answers = sim_.answers(inst_.id);
+    ASSERT_EQ(frames.size(), 1u) << "64 words in one request";
+    ASSERT_EQ(answers.size(), 1u);
+    const Bytes request = frames.back();
+    const long requests =
+        std::max(longRun ? 20000L : 2000L,
+                 static_cast<long>(((longRun ? 64L : 16L) << 20) / answers.back().size()));
+    const int fd = dial(true, inst_.port, false, 4096);
     ASSERT_GE(fd, 0);
     pollfd w{fd, POLLOUT, 0};
     ASSERT_EQ(::poll(&w, 1, 2000), 1);
     Bytes pipeline;
     for (long k = 0; k < requests; ++k)
-        pipeline.insert(pipeline.end(), request_.begin(), request_.end());
+        pipeline.insert(pipeline.end(), request.begin(), request.end());
     std::size_t sent = 0;
     const auto started = std::chrono::steady_clock::now();
     int reads = 0;
     // Push the requests as fast as the connection takes them, never reading, while the
-    // library reads through its own connection.
-    while (msSince(started) < 3000) {
+    // library reads through its own connection; long enough for the answers owed to the
+    // client to fill its connection, from when on a simulator that waits to send them
+    // stalls.
+    const long long spanMs = longRun ? 3000 : 1000;
+    while (msSince(started) < spanMs || reads < 10) {
         if (sent < pipeline.size()) {
             const ssize_t n = ::send(fd, pipeline.data() + sent, pipeline.size() - sent,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -181,7 +256,8 @@ TEST_P(SimulatorRobustnessTcp, AClientThatNeverReadsStallsOnlyItself) {
         }
         expectReadInTime("while a client does not read");
         ++reads;
-        if (sent == pipeline.size() && reads >= 10) break;
+        if (::testing::Test::HasFailure()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::printf(
         "simulator %s: %zu of %zu pipelined bytes taken from a client that never reads; "
@@ -202,8 +278,7 @@ const std::vector<Row>& tcpRows() {
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustness,
-                         ::testing::ValuesIn(rowsOf("mc fins fa3 kv", true, false)), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustness, ::testing::ValuesIn(allRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Rows, SimulatorRobustnessTcp, ::testing::ValuesIn(tcpRows()), rowName);
 
 }  // namespace

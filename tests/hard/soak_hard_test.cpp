@@ -1,7 +1,7 @@
 // The soak: many operations and open/close cycles over UDP and TCP leave the process's
 // descriptors and memory where they were after a warm-up, and the simulator's memory too.
 // PLCWIRE_SOAK_OPERATIONS and PLCWIRE_SOAK_CYCLES set the amounts (20000 and 300 unless
-// set; scripts/soak.sh runs a million and ten thousand); the figures are printed.
+// set; scripts/long-checks.sh soak runs a million and ten thousand); the figures are printed.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

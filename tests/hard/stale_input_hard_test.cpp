@@ -73,9 +73,13 @@ TEST_P(StaleInput, WaitingAnswersOfAnyAmountAreReadAway) {
         relay_->inject(stale_, n);
         // Over TCP, let the relay hand over what the socket buffers take before the read.
         const auto started = std::chrono::steady_clock::now();
-        while (!relay_->injectedAll() && msSince(started) < 300) {
+        while (!relay_->injectedAll() && msSince(started) < 2000) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // A pseudo-terminal passes what its master was given on to the line a moment
+        // later, from a kernel worker that a busy machine can hold back for tens of
+        // milliseconds: the input must be waiting on the line before the read starts.
+        if (GetParam().serial) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(read(), RESULT_OK) << n << " unasked answers";
         EXPECT_EQ(value_, kTrueValue) << n << " unasked answers";
         EXPECT_EQ(requestsSeen(), ++requests) << n << " unasked answers";

@@ -2,7 +2,7 @@
 // time and open state and sets its Timeout while another runs operations on it; and the
 // hammer, eight channels on eight threads writing random words and reading them back,
 // closing and reopening as they go. The hammer runs for PLCWIRE_HAMMER_SECONDS (2 unless
-// set; scripts/hammer.sh runs it long) and prints its figures.
+// set; scripts/long-checks.sh hammer runs it long) and prints its figures.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -108,32 +108,39 @@ TEST_F(Sockets, RefusedTcpRetriesUntilTheBudgetIsSpentWithoutSpinning) {
 }
 
 // Each attempt after a refusal is a fresh connect on the same socket: a controller that
-// starts listening while the budget lasts is reached.
+// starts listening while the budget lasts is reached. The freed port can be taken by another
+// program's connect before the listener binds it (a busy host makes hundreds a second); the
+// case is then tried again on a fresh port.
 TEST_F(Sockets, RefusedAttemptsRepeatUntilAListenerAppears) {
-    const std::uint16_t port = refusingPort();
-    std::atomic<bool> listening{false};
-    SOCKET late = INVALID_SOCKET;
-    std::thread starter([&] {
-        Sleep(300);
-        late = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = loopback();
-        sa.sin_port = port;
-        if (bind(late, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(late, 4) == 0) {
-            listening = true;
-        }
-    });
-    PlatSocket s = make(false);
-    const std::uint32_t start = platTickMs();
-    const bool connected = platTcpConnect(s, PlatSockAddr{loopback(), port}, 4000);
-    const std::uint32_t elapsed = platTickMs() - start;
-    starter.join();
-    if (late != INVALID_SOCKET) open_.push_back(static_cast<PlatSocket>(late));
-    ASSERT_TRUE(listening.load()) << "the port was taken meanwhile";
-    EXPECT_TRUE(connected);
-    EXPECT_GE(elapsed, 250u);
-    EXPECT_LT(elapsed, 3500u);
+    for (int round = 0; round < 5; ++round) {
+        const std::uint16_t port = refusingPort();
+        std::atomic<bool> listening{false};
+        SOCKET late = INVALID_SOCKET;
+        std::thread starter([&] {
+            Sleep(300);
+            late = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = loopback();
+            sa.sin_port = port;
+            if (bind(late, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+                listen(late, 4) == 0) {
+                listening = true;
+            }
+        });
+        PlatSocket s = make(false);
+        const std::uint32_t start = platTickMs();
+        const bool connected = platTcpConnect(s, PlatSockAddr{loopback(), port}, 4000);
+        const std::uint32_t elapsed = platTickMs() - start;
+        starter.join();
+        if (late != INVALID_SOCKET) open_.push_back(static_cast<PlatSocket>(late));
+        if (!listening.load()) continue;  // the port was taken meanwhile
+        EXPECT_TRUE(connected);
+        EXPECT_GE(elapsed, 250u);
+        EXPECT_LT(elapsed, 3500u);
+        return;
+    }
+    FAIL() << "every freed port was taken before the listener could bind it";
 }
 
 TEST_F(Sockets, ZeroBudgetGivesUpAtOnce) {
