@@ -27,8 +27,8 @@ struct Piece {
 struct Script {
     std::vector<Piece> pieces;
     std::size_t next = 0;
-    std::vector<std::uint8_t> queue;  // serial: arrived, not yet read
-    std::size_t arrived = 0;          // serial: bytes put in the queue so far
+    std::vector<std::uint8_t> queue;          // serial: arrived, not yet read
+    std::size_t arrived = 0;                  // serial: bytes put in the queue so far
     std::uint32_t fifthByteAt = 0xFFFFFFFFu;  // serial: when more than 4 bytes had arrived
     std::uint32_t now = 0;
     bool readable() const { return next < pieces.size() && pieces[next].atMs <= now; }
@@ -134,8 +134,10 @@ inline void checkStart(const SerialReceiveRules& rules, const EndRule& rule, con
                        const ReceiveResult& r, const std::uint8_t* buffer, int capacity,
                        int budget) {
     const auto after = static_cast<std::uint32_t>(rules.startCheckAfterMs);
-    const bool refused = r.count > 0 && startExactly(rules, buffer, r.count) == StartVerdict::Failed;
-    if (r.code == RESULT_BAD_RESPONSE && judgeExactly(rule, buffer, r.count) != EndVerdict::Failed) {
+    const bool refused =
+        r.count > 0 && startExactly(rules, buffer, r.count) == StartVerdict::Failed;
+    if (r.code == RESULT_BAD_RESPONSE &&
+        judgeExactly(rule, buffer, r.count) != EndVerdict::Failed) {
         if (!refused || s.now < after) std::abort();
         if (s.now > std::max(after, s.fifthByteAt) + kReceiveGraceMs + 1) std::abort();
     }
