@@ -504,6 +504,10 @@ TEST_P(FinsOperations, MissingAndShortAnswers) {
     ASSERT_TRUE(sim_.fault(id(), "extra 5000 once"));
     EXPECT_EQ(PLC_ReadDeviceBlock(kChannel, 106, 0, 3, values.data(), &done),
               hostLink() ? RESULT_NO_RESPONSE : RESULT_SHORT_RESPONSE);
+    // On the terminal the rest of the flood is written only once the reader has made room,
+    // and a loaded simulator may take a while to do so; nothing of it waits yet when the
+    // next request goes at once. Given time to arrive, it is discarded before that request.
+    if (hostLink()) platSleepMs(200);
 
     // An answer in two pieces is put together.
     ASSERT_TRUE(sim_.fault(id(), "split 15 50 once"));
