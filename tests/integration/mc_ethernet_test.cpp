@@ -293,14 +293,17 @@ TEST_P(McExchange, FailureInTheSecondRequestKeepsTheFirst) {
 
 TEST_P(McExchange, AnswerSplitAfterAnErrorLengthCompletesWhole) {
     // A read of five words answers with 21 bytes; the first 20 are an error answer's length.
+    // The last byte follows in a send of its own with no pause: a pause of even 1 ms can
+    // outlast the 3 ms grace on a loaded machine, and the grace itself is held to its bound by
+    // the end-rule tests with their clock.
     ASSERT_TRUE(sim_.memWrite(inst_.id, "D", 0, {1, 2, 3, 4, 5}));
-    ASSERT_TRUE(sim_.fault(inst_.id, "split 20 1 once"));
+    ASSERT_TRUE(sim_.fault(inst_.id, "split 20 0 once"));
     Words back(5);
     ASSERT_EQ(PLC_ReadDeviceBlock(kCh, kD, 0, 5, back.data(), nullptr), RESULT_OK);
     EXPECT_EQ(back, (Words{1, 2, 3, 4, 5}));
     std::vector<std::string> faults;
     const std::string reply = sim_.command("faults " + std::to_string(inst_.id));
-    EXPECT_NE(reply.find("split_20_1"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("split_20_0"), std::string::npos) << reply;
 }
 
 TEST_P(McExchange, ControllerErrorsAndMalformedAnswers) {
