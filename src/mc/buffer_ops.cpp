@@ -101,6 +101,11 @@ std::uint16_t bufferWord(McCoding coding, const std::uint8_t* data) {
     return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
 }
 
+void bufferWords(McCoding coding, const std::uint8_t* data, int words, std::uint16_t* out) {
+    const int size = coding.ascii ? 4 : 2;
+    for (int k = 0; k < words; ++k) out[k] = bufferWord(coding, data + k * size);
+}
+
 }  // namespace
 
 ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,
@@ -115,7 +120,7 @@ ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std:
         return putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
     };
     return mcSplitTransfer(*kMcEthernet.link, ch, coding, McCommand::kBufferRead, count, limit,
-                           fields, bufferWord, values, done);
+                           fields, bufferWords, values, done);
 }
 
 ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,

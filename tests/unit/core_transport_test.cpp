@@ -135,7 +135,7 @@ TEST_F(TransportTest, BindAdapterChoosesTheLocalAddress) {
         int bindPort;
         const char* expectAddress;  // null: anything but the refused address
     };
-    const int freePort = deadTcpPort();
+    const int freePort = freeUdpPort();
     const Case cases[] = {
         {"", true, freePort, "127.0.0.1"},  // any address, connected towards 127.0.0.1
         {"127.0.0.1", true, 0, "127.0.0.1"},

@@ -93,6 +93,20 @@ inline int deadTcpPort() {
     return ntohs(sa.sin_port);
 }
 
+// A UDP port nobody holds on any address at the time of the call: what a test binds a
+// datagram socket to. A port found free for TCP may be held for UDP by another program.
+inline int freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
 // A pseudo-terminal pair whose slave stands in for COM port `number`.
 class PtyPort {
 public:

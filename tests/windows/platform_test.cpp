@@ -62,8 +62,12 @@ protected:
         open_.push_back(static_cast<PlatSocket>(l));
         return sa.sin_port;
     }
+    // A loopback port that refuses connections: bound but never listening, and held until
+    // the test ends, so that no other program on the machine can start listening on it.
+    std::uint16_t refusingPort() { return boundPort(true); }
     // A loopback port that nothing listens on: bound once, then freed.
-    std::uint16_t refusingPort() {
+    std::uint16_t freedPort() { return boundPort(false); }
+    std::uint16_t boundPort(bool hold) {
         SOCKET l = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
@@ -71,7 +75,11 @@ protected:
         bind(l, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         int size = sizeof sa;
         getsockname(l, reinterpret_cast<sockaddr*>(&sa), &size);
-        closesocket(l);
+        if (hold) {
+            open_.push_back(static_cast<PlatSocket>(l));
+        } else {
+            closesocket(l);
+        }
         return sa.sin_port;
     }
     std::vector<PlatSocket> open_;
@@ -113,7 +121,7 @@ TEST_F(Sockets, RefusedTcpRetriesUntilTheBudgetIsSpentWithoutSpinning) {
 // case is then tried again on a fresh port.
 TEST_F(Sockets, RefusedAttemptsRepeatUntilAListenerAppears) {
     for (int round = 0; round < 5; ++round) {
-        const std::uint16_t port = refusingPort();
+        const std::uint16_t port = freedPort();
         std::atomic<bool> listening{false};
         SOCKET late = INVALID_SOCKET;
         std::thread starter([&] {
