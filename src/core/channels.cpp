@@ -11,7 +11,7 @@ FinsConfig g_fins[kChannelCount];
 Fa3Config g_fa3[kChannelCount];
 DriverOps g_ops[kChannelCount];
 const DriverHooks* g_hooks[kChannelCount];
-std::atomic<int> g_busy[kChannelCount];
+BusyFlag g_busy[kChannelCount];
 char g_moduleFolder[512];
 
 namespace {

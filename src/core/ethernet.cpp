@@ -83,6 +83,7 @@ ResultCode openEthernet(int ch) {
     // by another channel's close never sees this channel without it.
     platLibraryLock();
     s.socket = platSocketCreate(udp);
+    s.socketWaitSet = -1;
     platLibraryUnlock();
     if (s.socket == kInvalidSocket) return RESULT_SOCKET_ERROR;
 

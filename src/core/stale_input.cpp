@@ -21,10 +21,15 @@ constexpr int kQuietGapMs = 20;
 
 // Reads away one chunk of what waits within `waitMs`; the bytes read, 0 when nothing came
 // (or the peer closed the stream: the request's own send and receive report that).
+// The first look is a single receive that never waits, so that a clean channel costs one
+// system call that finds nothing.
 int readStaleChunk(ChannelState& s, int waitMs) {
     if (s.transport == Transport::Socket) {
-        if (s.socket == kInvalidSocket || platSocketWaitReadable(s.socket, waitMs) != 1) return 0;
-        return std::max(platSocketRecv(s.socket, s.receiveBuffer, kBufferSize), 0);
+        if (s.socket == kInvalidSocket) return 0;
+        if (waitMs > 0 && platSocketWaitReadable(s.socket, waitMs) != 1) return 0;
+        const int got = std::max(platSocketRecv(s.socket, s.receiveBuffer, kBufferSize), 0);
+        s.receiveDirty = std::max(s.receiveDirty, got);
+        return got;
     }
     if (s.serialHandle == kInvalidSerial) return 0;
     int waiting = platSerialBytesWaiting(s.serialHandle);
@@ -33,8 +38,10 @@ int readStaleChunk(ChannelState& s, int waitMs) {
         waiting = platSerialBytesWaiting(s.serialHandle);
     }
     if (waiting <= 0) return 0;
-    return std::max(platSerialRead(s.serialHandle, s.receiveBuffer, std::min(waiting, kBufferSize)),
-                    0);
+    const int got = std::max(
+        platSerialRead(s.serialHandle, s.receiveBuffer, std::min(waiting, kBufferSize)), 0);
+    s.receiveDirty = std::max(s.receiveDirty, got);
+    return got;
 }
 
 }  // namespace
