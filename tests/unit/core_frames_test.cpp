@@ -113,6 +113,18 @@ TEST(TextFields, ConvertOnlyTheFieldsOwnCharacters) {
     EXPECT_EQ(decField(u8("0012"), 4), 12);
     EXPECT_EQ(decField(u8("12A4"), 4), 12);
     EXPECT_EQ(decField(u8("12345"), 2), 12);
+    // Blanks, a sign and a "0x" prefix are read as the C library reads them; a NUL ends
+    // the field.
+    EXPECT_EQ(hexField(u8(" -1"), 3), 0xFFFFFFFFu);
+    EXPECT_EQ(signedHexField(u8("\t-1A"), 4), -0x1A);
+    EXPECT_EQ(hexField(u8("0x1F"), 4), 0x1Fu);
+    EXPECT_EQ(hexField(u8("0x"), 2), 0u);
+    EXPECT_EQ(hexField(u8("1\0"
+                          "23"),
+                       4),
+              1u);
+    EXPECT_EQ(decField(u8("+0x9"), 4), 0);
+    EXPECT_EQ(decField(u8(" -42"), 4), -42);
 
     const std::uint8_t* answer = u8("11OK0001\r\n");
     EXPECT_TRUE(textAt(answer, 10, 2, "OK"));
