@@ -2,6 +2,9 @@
 // conversion of a NUL-terminated copy of the field (the readers' former implementation),
 // at every position of the input and every width from 0 to 10, so that the table decode
 // keeps the blanks, signs, "0x" prefix and stop-at-the-first-non-digit rule to the bit.
+// The block reader of four-digit words is held to the same conversion word by word, from
+// every start and for every count that fits, and the four-digit word tests to a plain
+// test of each character.
 //
 // Input: any bytes (the seeds are text answers of the families and odd fields).
 //
@@ -30,6 +33,18 @@ struct Copy {
     }
 };
 
+bool isDigitOf(std::uint8_t c, bool upperOnly) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (!upperOnly && c >= 'a' && c <= 'f');
+}
+
+// Four digits as one word, -1 when any character is not a digit.
+int plainWord(const std::uint8_t* text, bool upperOnly) {
+    for (int i = 0; i < 4; ++i) {
+        if (!isDigitOf(text[i], upperOnly)) return -1;
+    }
+    return static_cast<int>(std::strtoul(Copy(text, 4).text, nullptr, 16));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (hexField(field, width) != hex) std::abort();
             if (signedHexField(field, width) != signedHex) std::abort();
             if (decField(field, width) != dec) std::abort();
+        }
+    }
+    std::unique_ptr<std::uint16_t[]> words(new std::uint16_t[size / 4 + 1]);
+    for (int at = 0; at < 4 && at <= n; ++at) {
+        const int count = (n - at) / 4;
+        for (int k = 0; k < count; ++k) {
+            const std::uint8_t* word = bytes.get() + at + 4 * k;
+            if (hexWordDigits(word) != plainWord(word, false)) std::abort();
+            if (upperHexWordDigits(word) != plainWord(word, true)) std::abort();
+        }
+        // Every count from the same start, so that each split of the block into groups and
+        // a remainder is met.
+        for (int c = 0; c <= count; c = c < 12 || c == count ? c + 1 : count) {
+            hexWords(bytes.get() + at, c, words.get());
+            for (int k = 0; k < c; ++k) {
+                const Copy copy(bytes.get() + at + 4 * k, 4);
+                const auto expected = static_cast<std::uint16_t>(std::strtoul(copy.text, nullptr, 16));
+                if (words[k] != expected) std::abort();
+            }
         }
     }
     return 0;

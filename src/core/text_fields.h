@@ -43,17 +43,45 @@ inline std::uint32_t readField(const std::uint8_t* text, int width, std::uint32_
 
 }  // namespace text_fields_detail
 
+// Four characters at `text` as one word when all four are hexadecimal digits (either
+// case), -1 otherwise. The four are tested and converted together, as one 32-bit value.
+inline int hexWordDigits(const std::uint8_t* text) {
+    const std::uint32_t x = text[0] | (text[1] << 8) | (text[2] << 16) |
+                            (static_cast<std::uint32_t>(text[3]) << 24);
+    // The top bit of each byte of `digit` is set for '0'..'9', of `letter` for 'A'..'F' or
+    // 'a'..'f'; both hold only for bytes below 0x80, which then carry into no neighbour.
+    const std::uint32_t digit = (x + 0x50505050u) & ~(x + 0x46464646u);
+    const std::uint32_t folded = x | 0x20202020u;
+    const std::uint32_t letter = (folded + 0x1F1F1F1Fu) & ~(folded + 0x19191919u);
+    if (((digit | letter) & ~x & 0x80808080u) != 0x80808080u) return -1;
+    // Each byte's digit value: its low four bits, plus 9 for a letter (bit 6 set).
+    const std::uint32_t v = (x & 0x0F0F0F0Fu) + 9 * ((x >> 6) & 0x01010101u);
+    const std::uint32_t pairs = ((v & 0x000F000Fu) << 4) | ((v >> 8) & 0x000F000Fu);
+    return static_cast<int>(((pairs & 0xFFu) << 8) | ((pairs >> 16) & 0xFFu));
+}
+
+// The same for digits as the controllers that write upper case only send them: '0'..'9'
+// and 'A'..'F'; -1 for anything else, a lower-case letter included.
+inline int upperHexWordDigits(const std::uint8_t* text) {
+    const std::uint32_t x = text[0] | (text[1] << 8) | (text[2] << 16) |
+                            (static_cast<std::uint32_t>(text[3]) << 24);
+    const std::uint32_t digit = (x + 0x50505050u) & ~(x + 0x46464646u);
+    const std::uint32_t letter = (x + 0x3F3F3F3Fu) & ~(x + 0x39393939u);
+    if (((digit | letter) & ~x & 0x80808080u) != 0x80808080u) return -1;
+    const std::uint32_t v = (x & 0x0F0F0F0Fu) + 9 * ((x >> 6) & 0x01010101u);
+    const std::uint32_t pairs = ((v & 0x000F000Fu) << 4) | ((v >> 8) & 0x000F000Fu);
+    return static_cast<int>(((pairs & 0xFFu) << 8) | ((pairs >> 16) & 0xFFu));
+}
+
 // The value of the `width` characters at `text` (at most 8 are used) read as hexadecimal,
 // as strtoul in base 16 reads a copy of just those characters: leading blanks and a sign
 // are taken, and the conversion stops at the first character that is not a digit (0 when
 // the first one is not). Reads at most `width` bytes, whatever they hold.
 inline std::uint32_t hexField(const std::uint8_t* text, int width) {
-    // A word as the controllers send it, four digits, goes straight through the table.
+    // A word as the controllers send it, four digits, goes straight through.
     if (width == 4) {
-        using text_fields_detail::kDigitValue;
-        const std::uint32_t a = kDigitValue[text[0]], b = kDigitValue[text[1]],
-                            c = kDigitValue[text[2]], d = kDigitValue[text[3]];
-        if ((a | b | c | d) < 16) return (a << 12) | (b << 8) | (c << 4) | d;
+        const int word = hexWordDigits(text);
+        if (word >= 0) return static_cast<std::uint32_t>(word);
     }
     return text_fields_detail::readField(text, width, 16);
 }
@@ -65,6 +93,11 @@ inline std::int32_t signedHexField(const std::uint8_t* text, int width) {
 inline std::int32_t decField(const std::uint8_t* text, int width) {
     return static_cast<std::int32_t>(text_fields_detail::readField(text, width, 10));
 }
+
+// `n` words of four characters each, back to back from `text`, each read as
+// hexField(text + 4 * k, 4) reads it (words of four digits at memory speed, anything else
+// through the field reader).
+void hexWords(const std::uint8_t* text, int n, std::uint16_t* out);
 
 // True when the `count` bytes at `bytes` hold `text` (NUL-terminated) at position `at`,
 // with all of it inside the count.

@@ -96,7 +96,12 @@ ResultCode fa3CheckAnswer(bool ascii, const std::uint8_t* request, const std::ui
                  : checkBinary(request, answer, count, out);
 }
 
-std::uint16_t fa3DataWord(bool ascii, const std::uint8_t* data, int k) {
-    if (ascii) return static_cast<std::uint16_t>(hexField(data + 4 * k, 4));
-    return static_cast<std::uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
+void fa3DataWords(bool ascii, const std::uint8_t* data, int n, std::uint16_t* out) {
+    if (ascii) {
+        hexWords(data, n, out);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        out[k] = static_cast<std::uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
+    }
 }

@@ -54,7 +54,7 @@ void putBitsText(FrameWriter& w, const std::uint16_t* values, int n) {
     for (int i = 0; i < n; ++i) w.putText(values[i] != 0 ? "01" : "00");
 }
 void takeWordsText(const std::uint8_t* at, int n, std::uint16_t* values) {
-    for (int i = 0; i < n; ++i) values[i] = static_cast<std::uint16_t>(hexField(at + 4 * i, 4));
+    hexWords(at, n, values);
 }
 void takeBitsText(const std::uint8_t* at, int n, std::uint16_t* values) {
     for (int i = 0; i < n; ++i) values[i] = bitText(at + 2 * i) ? 1 : 0;

@@ -23,12 +23,8 @@ int kvRecordWidth(KvRecordForm form) {
 namespace {
 
 // The controller writes each value of a ".H" read as four upper-case hexadecimal digits.
-bool isHexDigit(std::uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
 bool isHexValue(const std::uint8_t* text) {
-    return isHexDigit(text[0]) && isHexDigit(text[1]) && isHexDigit(text[2]) && isHexDigit(text[3]);
+    return upperHexWordDigits(text) >= 0;
 }
 
 // One record without its separator: "XXXX", or "c,XXXX,XXXX" with a contact of 0 or 1.
@@ -61,16 +57,19 @@ ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvR
     return RESULT_OK;
 }
 
-std::uint16_t kvRecordValue(const std::uint8_t* answer, int index, KvRecordForm form) {
-    const std::uint8_t* record = answer + kvRecordWidth(form) * index;
-    switch (form) {
-        case KvRecordForm::Word:
-            return static_cast<std::uint16_t>(hexField(record, 4));
-        case KvRecordForm::Contact:
-            return record[0] == '0' ? 0 : 1;
-        case KvRecordForm::FirstValue:
-            return static_cast<std::uint16_t>(hexField(record + 2, 4));
-        default:
-            return static_cast<std::uint16_t>(hexField(record + 7, 4));
+void kvRecordValues(const std::uint8_t* answer, int n, KvRecordForm form, std::uint16_t* out) {
+    const int width = kvRecordWidth(form);
+    if (form == KvRecordForm::Contact) {
+        for (int k = 0; k < n; ++k) out[k] = answer[width * k] == '0' ? 0 : 1;
+        return;
+    }
+    // Accepted records hold four digits where the value is; the field reader is the rule
+    // for anything else.
+    const int at = form == KvRecordForm::Word ? 0 : form == KvRecordForm::FirstValue ? 2 : 7;
+    for (int k = 0; k < n; ++k) {
+        const std::uint8_t* value = answer + width * k + at;
+        const int digits = upperHexWordDigits(value);
+        out[k] = digits >= 0 ? static_cast<std::uint16_t>(digits)
+                             : static_cast<std::uint16_t>(hexField(value, 4));
     }
 }

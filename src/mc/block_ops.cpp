@@ -52,7 +52,7 @@ ResultCode mcBlockRead(const McDriver& d, int ch, std::int32_t type, std::int32_
         return putBlockFields(w, coding, *dev, start, first, words);
     };
     return mcSplitTransfer(*d.link, ch, coding, McCommand::kBlockRead, count, limit, fields,
-                           mcDataWord, values, done);
+                           mcDataWords, values, done);
 }
 
 ResultCode mcBlockWrite(const McDriver& d, int ch, std::int32_t type, std::int32_t start,

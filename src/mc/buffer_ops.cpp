@@ -93,12 +93,19 @@ void putBufferWord(FrameWriter& w, McCoding coding, std::uint16_t value) {
     }
 }
 
-std::uint16_t bufferWord(McCoding coding, const std::uint8_t* data) {
-    if (coding.ascii) {
-        return static_cast<std::uint16_t>((hexField(data, 2) & 0xFF) |
-                                          ((hexField(data + 2, 2) & 0xFF) << 8));
+void bufferWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t* out) {
+    if (!coding.ascii) {
+        mcDataWords(coding, data, n, out);
+        return;
     }
-    return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
+    for (int k = 0; k < n; ++k) {
+        const std::uint8_t* at = data + 4 * k;
+        // Four digits are the two bytes, high-order first: swapped into place.
+        const int digits = hexWordDigits(at);
+        out[k] = digits >= 0 ? static_cast<std::uint16_t>((digits >> 8) | ((digits & 0xFF) << 8))
+                             : static_cast<std::uint16_t>((hexField(at, 2) & 0xFF) |
+                                                          ((hexField(at + 2, 2) & 0xFF) << 8));
+    }
 }
 
 }  // namespace
@@ -115,7 +122,7 @@ ResultCode mcReadBuffer(int ch, std::int32_t selector, std::int32_t module, std:
         return putBufferFields(w, coding, selector, module, start + std::int64_t{first}, words);
     };
     return mcSplitTransfer(*kMcEthernet.link, ch, coding, McCommand::kBufferRead, count, limit,
-                           fields, bufferWord, values, done);
+                           fields, bufferWords, values, done);
 }
 
 ResultCode mcWriteBuffer(int ch, std::int32_t selector, std::int32_t module, std::int32_t start,

@@ -205,29 +205,21 @@ FrameWriter mcWriterAt(int ch, int pos) {
     return FrameWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
 }
 
-namespace {
-
-// The value of a hexadecimal digit, -1 for any other character.
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
+// Anything but four digits (blanks, a sign, a stray character) is read as the field reader
+// reads it.
 std::uint16_t mcDataWord(McCoding coding, const std::uint8_t* data) {
     if (!coding.ascii) return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-    // Four digits, as answers carry them, without the general field reading; anything else
-    // (blanks, a sign, a stray character) is read as the field reader reads it.
-    const int a = hexDigit(data[0]);
-    const int b = hexDigit(data[1]);
-    const int c = hexDigit(data[2]);
-    const int d = hexDigit(data[3]);
-    if ((a | b | c | d) >= 0)
-        return static_cast<std::uint16_t>((a << 12) | (b << 8) | (c << 4) | d);
-    return static_cast<std::uint16_t>(signedHexField(data, 4));
+    return static_cast<std::uint16_t>(hexField(data, 4));
+}
+
+void mcDataWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t* out) {
+    if (coding.ascii) {
+        hexWords(data, n, out);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        out[k] = static_cast<std::uint16_t>(data[2 * k] | (data[2 * k + 1] << 8));
+    }
 }
 
 void mcPutDataWord(FrameWriter& w, McCoding coding, std::uint16_t value) {

@@ -32,8 +32,9 @@ private:
     ResultCode (*call_)(const void*, FrameWriter&, std::int32_t, int);
 };
 
-// One word of an answer's data.
-using McWordDecoder = std::uint16_t (*)(McCoding coding, const std::uint8_t* data);
+// The `n` words of an answer's data at `data` into `out`, in one loop per coding.
+using McWordsDecoder = void (*)(McCoding coding, const std::uint8_t* data, int n,
+                                std::uint16_t* out);
 
 // Moves `count` words in requests of at most `limit` words, each the link's header of
 // `command` followed by `body`. A read passes `decode` and gets each answer's words into
@@ -41,7 +42,7 @@ using McWordDecoder = std::uint16_t (*)(McCoding coding, const std::uint8_t* dat
 // A request that does not fit the send buffer ends the transfer with RESULT_BAD_ARGUMENT.
 ResultCode mcSplitTransfer(const McLink& link, int ch, McCoding coding, McCommand command,
                            std::int32_t count, int limit, const McRequestBody& body,
-                           McWordDecoder decode, std::uint16_t* values, std::int32_t* done);
+                           McWordsDecoder decode, std::uint16_t* values, std::int32_t* done);
 
 // The link's coding of the channel, RESULT_NO_DRIVER when the link does not carry its Protocol.
 ResultCode mcChannelCoding(const McDriver& d, int ch, McCoding* coding);

@@ -46,7 +46,7 @@ ResultCode mcRandomRead(const McDriver& d, BlockReadFn read, std::int32_t (*step
         return RESULT_OK;
     };
     return mcSplitTransfer(*d.link, ch, coding, McCommand::kRandomRead, count, limit, records,
-                           mcDataWord, values, done);
+                           mcDataWords, values, done);
 }
 
 ResultCode mcRunHeadDevice(const McDriver& d, int ch, const PlcDeviceEntry& head) {

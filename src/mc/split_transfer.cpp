@@ -8,7 +8,7 @@ ResultCode mcChannelCoding(const McDriver& d, int ch, McCoding* coding) {
 
 ResultCode mcSplitTransfer(const McLink& link, int ch, McCoding coding, McCommand command,
                            std::int32_t count, int limit, const McRequestBody& body,
-                           McWordDecoder decode, std::uint16_t* values, std::int32_t* done) {
+                           McWordsDecoder decode, std::uint16_t* values, std::int32_t* done) {
     const int size = mcWordDataSize(coding, 1);
     std::int32_t moved = 0;
     while (moved < count) {
@@ -28,8 +28,7 @@ ResultCode mcSplitTransfer(const McLink& link, int ch, McCoding coding, McComman
             link.exchange(ch, coding, length, decode != nullptr ? n * size : 0, &offset, true);
         if (r != RESULT_OK) return r;
         if (decode != nullptr) {
-            const std::uint8_t* data = g_state[ch].receiveBuffer + offset;
-            for (int k = 0; k < n; ++k) values[moved + k] = decode(coding, data + k * size);
+            decode(coding, g_state[ch].receiveBuffer + offset, n, values + moved);
         }
         moved += n;
         if (done != nullptr) *done = moved;
