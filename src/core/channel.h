@@ -85,6 +85,11 @@ struct alignas(kCacheLine) ChannelState {
     // that may be nonzero (everything past them is zero), and the same of the driver's own
     // answer area last received into.
     int receiveDirty = kBufferSize;
+    // The same of sendBuffer: clearSendBuffer makes it the whole buffer until the request
+    // written after the clear is sent (`sendCleared` until then); that request's length is
+    // then all an earlier request may have left.
+    int sendDirty = kBufferSize;
+    bool sendCleared = false;
     const std::uint8_t* areaBuffer = nullptr;
     int areaCapacity = 0;
     int areaDirty = 0;
@@ -180,6 +185,12 @@ struct alignas(kCacheLine) BusyFlag : std::atomic<int> {
 };
 extern BusyFlag g_busy[kChannelCount];
 extern char g_moduleFolder[512];
+
+// Clears the channel's sendBuffer before a request is written into it: only what earlier
+// requests may have left (the buffer is all zero past it).
+void clearSendBuffer(int ch);
+// Records that `length` bytes from `bytes` went out as a request of the channel.
+void noteRequestSent(int ch, const std::uint8_t* bytes, int length);
 
 // An index outside 0..7 is taken as channel 0.
 inline int channelIndex(std::int32_t ch) {

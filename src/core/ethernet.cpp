@@ -112,6 +112,7 @@ ResultCode socketSend(int ch, int length) {
 
 ResultCode socketSendFrom(int ch, const std::uint8_t* bytes, int length) {
     const int sent = platSocketSend(g_state[ch].socket, bytes, length);
+    noteRequestSent(ch, bytes, length);
     logFrameFrom(ch, true, bytes, length);
     return sent > 0 ? RESULT_OK : RESULT_SEND_ERROR;
 }

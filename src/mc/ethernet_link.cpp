@@ -102,7 +102,7 @@ namespace {
 int writeChannelHeader(int ch, McCoding coding, std::uint16_t command, std::uint16_t subcommand,
                        std::uint16_t requestDataLength, int* lengthOffset) {
     ChannelState& s = g_state[ch];
-    std::memset(s.sendBuffer, 0, sizeof s.sendBuffer);
+    clearSendBuffer(ch);
     return mcWriteHeader(s.sendBuffer, coding, g_mc[ch], &s.frameSerialNumber, command, subcommand,
                          requestDataLength, lengthOffset);
 }
