@@ -126,19 +126,16 @@ ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_
     while (result.count < capacity) {
         const int got = receiveWithin(seam, buffer + result.count, capacity - result.count,
                                       std::min(wait, std::max(remaining, 1)));
-        // The budget runs from the start, so that a socket that keeps reporting readable
-        // while bringing nothing cannot stretch it.
-        remaining = budget - static_cast<int>(seam.tickMs(seam.context) - started);
         if (got == -1) break;  // the wait itself failed: nothing more will come
-        if (got == 0) {
-            if (grace) break;  // the grace passed without more bytes
-            wait = kSocketWaitStepMs;
-        } else if (got > 0) {
+        if (got > 0) {
             result.count += std::min(got, capacity - result.count);
             verdict = judgeEnd(rule, buffer, result.count);
             if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
             grace = verdict == EndVerdict::Plausible;
             if (grace) wait = kReceiveGraceMs;
+        } else if (got == 0) {
+            if (grace) break;  // the grace passed without more bytes
+            wait = kSocketWaitStepMs;
         } else if (stream) {
             // Readable yet nothing to read: the peer closed or reset the connection.
             result.closed = true;
@@ -146,6 +143,10 @@ ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_
         } else if (grace) {
             break;  // readable again with nothing to add: the grace cannot bring more
         }
+        // The budget runs from the start, so that a socket that keeps reporting readable
+        // while bringing nothing cannot stretch it. (An answer complete at once needs no
+        // look at the clock.)
+        remaining = budget - static_cast<int>(seam.tickMs(seam.context) - started);
         if (remaining < 1) break;
     }
     result.code = endCode(verdict);

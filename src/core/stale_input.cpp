@@ -51,11 +51,13 @@ ResultCode discardStaleInput(int ch) {
     // The budget is the request's own: the channel's Timeout, at least one wait step as
     // the receive gives a zero Timeout.
     const int budget = std::max<int>(g_config[ch].Timeout, kSocketWaitStepMs);
-    const std::uint32_t started = platTickMs();
+    // The clock is read only once something was found: a clean channel costs one look.
+    std::uint32_t started = 0;
     bool discarded = false;
     for (;;) {
         const int got = readStaleChunk(s, discarded ? kQuietGapMs : 0);
         if (got == 0) return RESULT_OK;
+        if (!discarded) started = platTickMs();
         discarded = true;
         logFrame(ch, false, got);
         if (static_cast<int>(platTickMs() - started) >= budget) return RESULT_BAD_RESPONSE;
