@@ -55,6 +55,9 @@ int platformBytesWaiting(void* port) {
 int platformRead(void* port, std::uint8_t* buffer, int length) {
     return platSerialRead(*static_cast<PlatSerial*>(port), buffer, length);
 }
+int platformReadWaiting(void* port, std::uint8_t* buffer, int length) {
+    return platSerialReadWaiting(*static_cast<PlatSerial*>(port), buffer, length);
+}
 void platformWaitInput(void* port, int waitMs) {
     platSerialWaitInput(*static_cast<PlatSerial*>(port), waitMs);
 }
@@ -180,24 +183,37 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
     const auto startAfter =
         static_cast<std::uint32_t>(rules != nullptr ? std::max(rules->startCheckAfterMs, 0) : 0);
     bool graceUsed = false;
+    bool waited = false;  // the last step waited for input, which has most likely come
     EndVerdict verdict = EndVerdict::More;
     for (;;) {
-        // Exactly what waits, so that the read returns at once whatever the port's own
-        // time-outs are.
-        int waiting = seam.bytesWaiting(seam.context);
-        if (waiting < 0) {
-            result.code = RESULT_COM_READ_ERROR;
-            return result;
-        }
-        waiting = std::min(waiting, capacity - result.count);
-        if (waiting > 0) {
-            const int got = seam.read(seam.context, buffer + result.count, waiting);
+        if (waited && seam.readWaiting != nullptr) {
+            // Input announced by the wait, read in one step.
+            const int room = capacity - result.count;
+            const int got = room > 0 ? seam.readWaiting(seam.context, buffer + result.count, room) : 0;
             if (got < 0) {
                 result.code = RESULT_COM_READ_ERROR;
                 return result;
             }
-            result.count += std::min(got, waiting);
+            result.count += std::min(got, room);
+        } else {
+            // Exactly what waits, so that the read returns at once whatever the port's own
+            // time-outs are.
+            int waiting = seam.bytesWaiting(seam.context);
+            if (waiting < 0) {
+                result.code = RESULT_COM_READ_ERROR;
+                return result;
+            }
+            waiting = std::min(waiting, capacity - result.count);
+            if (waiting > 0) {
+                const int got = seam.read(seam.context, buffer + result.count, waiting);
+                if (got < 0) {
+                    result.code = RESULT_COM_READ_ERROR;
+                    return result;
+                }
+                result.count += std::min(got, waiting);
+            }
         }
+        waited = false;
         verdict = judgeEnd(rule, buffer, result.count);
         if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
         if (verdict == EndVerdict::Plausible) {
@@ -220,6 +236,7 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
             std::uint32_t wait = budget - elapsed;
             if (startArmed && startAfter > elapsed) wait = std::min(wait, startAfter - elapsed);
             seam.waitInput(seam.context, static_cast<int>(wait));
+            waited = true;
         }
     }
     result.code = endCode(verdict);
@@ -235,8 +252,8 @@ ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, cons
                                 const SerialReceiveRules* rules, int budgetMs) {
     ChannelState& s = g_state[ch];
     clearForReceive(s, buffer, capacity);
-    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,
-                          platformSleep,        platformTick, &s.serialHandle};
+    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,   platformSleep,
+                          platformTick,         &s.serialHandle, platformReadWaiting};
     const ReceiveResult r = receiveFromSerial(seam, buffer, capacity, rule, rules, budgetMs);
     noteReceived(s, buffer, capacity, r.count);
     logFrameFrom(ch, false, buffer, r.count);

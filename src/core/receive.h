@@ -103,6 +103,10 @@ struct SerialSeam {
     void (*sleepMs)(void* context, int ms);
     std::uint32_t (*tickMs)(void* context);
     void* context;
+    // What waits (at most `length` bytes) read in one: bytes read, 0 nothing, -1 failure or
+    // cannot tell, as bytesWaiting and then read would give. When null, the receive asks
+    // bytesWaiting and reads that many.
+    int (*readWaiting)(void* context, std::uint8_t* buffer, int length) = nullptr;
 };
 
 // A family's check of the first byte of an answer, once its time has come.

@@ -10,7 +10,8 @@
 //   adapters     platReadAdapters (description and first IPv4 address of each adapter)
 //   addresses    platReadAddressTable (local IPv4 address and mask of each row)
 //   serial       platSerialOpen (exclusive), platSerialConfigure, platSerialPurge,
-//                platSerialBytesWaiting, platSerialWaitInput, platSerialRead, platSerialWrite,
+//                platSerialBytesWaiting, platSerialWaitInput, platSerialRead,
+//                platSerialReadWaiting, platSerialWrite,
 //                platSerialClose, platSerialAvailable
 //   time         platTickMs, platLocalTime, platSleepMs
 //   module       platModuleFolder, platPathSeparator
@@ -85,6 +86,11 @@ int platSerialBytesWaiting(PlatSerial h);  // bytes in the input queue; -1 on fa
 // Sleeps until input arrives or waitMs passes (never spins); returns at once on input.
 void platSerialWaitInput(PlatSerial h, int waitMs);
 int platSerialRead(PlatSerial h, void* buffer, int length);       // bytes read or -1
+// Reads what waits in the input queue (at most `length` bytes) without waiting, as
+// platSerialBytesWaiting and then platSerialRead of that many would: bytes read, 0 when
+// nothing waits, -1 when the port cannot tell or the read fails. Where the system allows,
+// input that waits costs one call.
+int platSerialReadWaiting(PlatSerial h, void* buffer, int length);
 int platSerialWrite(PlatSerial h, const void* data, int length);  // bytes written or -1
 void platSerialClose(PlatSerial h);
 bool platSerialAvailable(int number);  // exists and can be opened now
