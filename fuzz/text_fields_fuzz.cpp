@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t* word = bytes.get() + at + 4 * k;
             if (hexWordDigits(word) != plainWord(word, false)) std::abort();
             if (upperHexWordDigits(word) != plainWord(word, true)) std::abort();
+            if (isUpperHexWord(word) != (plainWord(word, true) >= 0)) std::abort();
+            const int plain = plainWord(word, false);
+            if (plain >= 0 && hexWordOfDigits(word) != plain) std::abort();
         }
         // Every count from the same start, so that each split of the block into groups and
         // a remainder is met.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace text_fields_detail {
 
@@ -16,6 +17,17 @@ inline constexpr std::array<std::uint8_t, 256> kDigitValue = [] {
     for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
     return table;
 }();
+
+// Four characters as one 32-bit value, the first in the low byte.
+inline std::uint32_t loadFour(const std::uint8_t* text) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return text[0] | (text[1] << 8) | (text[2] << 16) | (static_cast<std::uint32_t>(text[3]) << 24);
+#else
+    std::uint32_t x;
+    std::memcpy(&x, text, 4);
+    return x;
+#endif
+}
 
 inline bool isBlank(std::uint8_t c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -46,8 +58,7 @@ inline std::uint32_t readField(const std::uint8_t* text, int width, std::uint32_
 // Four characters at `text` as one word when all four are hexadecimal digits (either
 // case), -1 otherwise. The four are tested and converted together, as one 32-bit value.
 inline int hexWordDigits(const std::uint8_t* text) {
-    const std::uint32_t x = text[0] | (text[1] << 8) | (text[2] << 16) |
-                            (static_cast<std::uint32_t>(text[3]) << 24);
+    const std::uint32_t x = text_fields_detail::loadFour(text);
     // The top bit of each byte of `digit` is set for '0'..'9', of `letter` for 'A'..'F' or
     // 'a'..'f'; both hold only for bytes below 0x80, which then carry into no neighbour.
     const std::uint32_t digit = (x + 0x50505050u) & ~(x + 0x46464646u);
@@ -60,17 +71,27 @@ inline int hexWordDigits(const std::uint8_t* text) {
     return static_cast<int>(((pairs & 0xFFu) << 8) | ((pairs >> 16) & 0xFFu));
 }
 
-// The same for digits as the controllers that write upper case only send them: '0'..'9'
-// and 'A'..'F'; -1 for anything else, a lower-case letter included.
-inline int upperHexWordDigits(const std::uint8_t* text) {
-    const std::uint32_t x = text[0] | (text[1] << 8) | (text[2] << 16) |
-                            (static_cast<std::uint32_t>(text[3]) << 24);
+// True when the four characters at `text` are digits as the controllers that write upper
+// case only send them: '0'..'9' and 'A'..'F' (a lower-case letter is not one).
+inline bool isUpperHexWord(const std::uint8_t* text) {
+    const std::uint32_t x = text_fields_detail::loadFour(text);
     const std::uint32_t digit = (x + 0x50505050u) & ~(x + 0x46464646u);
     const std::uint32_t letter = (x + 0x3F3F3F3Fu) & ~(x + 0x39393939u);
-    if (((digit | letter) & ~x & 0x80808080u) != 0x80808080u) return -1;
+    return ((digit | letter) & ~x & 0x80808080u) == 0x80808080u;
+}
+
+// The word of four characters that are digits (either case), without testing them: for
+// fields already found to be digits.
+inline std::uint16_t hexWordOfDigits(const std::uint8_t* text) {
+    const std::uint32_t x = text_fields_detail::loadFour(text);
     const std::uint32_t v = (x & 0x0F0F0F0Fu) + 9 * ((x >> 6) & 0x01010101u);
     const std::uint32_t pairs = ((v & 0x000F000Fu) << 4) | ((v >> 8) & 0x000F000Fu);
-    return static_cast<int>(((pairs & 0xFFu) << 8) | ((pairs >> 16) & 0xFFu));
+    return static_cast<std::uint16_t>(((pairs & 0xFFu) << 8) | ((pairs >> 16) & 0xFFu));
+}
+
+// The word of four upper-case digits ('0'..'9', 'A'..'F'), -1 for anything else.
+inline int upperHexWordDigits(const std::uint8_t* text) {
+    return isUpperHexWord(text) ? hexWordOfDigits(text) : -1;
 }
 
 // The value of the `width` characters at `text` (at most 8 are used) read as hexadecimal,

@@ -24,7 +24,7 @@ namespace {
 
 // The controller writes each value of a ".H" read as four upper-case hexadecimal digits.
 bool isHexValue(const std::uint8_t* text) {
-    return upperHexWordDigits(text) >= 0;
+    return isUpperHexWord(text);
 }
 
 // One record without its separator: "XXXX", or "c,XXXX,XXXX" with a contact of 0 or 1.
@@ -46,6 +46,17 @@ ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvR
     // Anything more than the records asked for (stray bytes ahead of the answer, the rest of
     // an earlier one) makes every position uncertain: no value is taken from it.
     if (count > exact) return RESULT_BAD_RESPONSE;
+    if (form == KvRecordForm::Word) {
+        // The common read, a run of words: each "XXXX " with CR LF after the last.
+        const int lastAt = 5 * (values - 1);
+        for (int at = 0; at < lastAt; at += 5) {
+            if (!isUpperHexWord(answer + at) || answer[at + 4] != ' ') return RESULT_BAD_RESPONSE;
+        }
+        return isUpperHexWord(answer + lastAt) && answer[lastAt + 4] == 0x0D &&
+                       answer[lastAt + 5] == 0x0A
+                   ? RESULT_OK
+                   : RESULT_BAD_RESPONSE;
+    }
     for (int k = 0; k < values; ++k) {
         const std::uint8_t* record = answer + static_cast<long long>(width) * k;
         if (!isRecord(record, form)) return RESULT_BAD_RESPONSE;
@@ -63,13 +74,11 @@ void kvRecordValues(const std::uint8_t* answer, int n, KvRecordForm form, std::u
         for (int k = 0; k < n; ++k) out[k] = answer[width * k] == '0' ? 0 : 1;
         return;
     }
-    // Accepted records hold four digits where the value is; the field reader is the rule
-    // for anything else.
-    const int at = form == KvRecordForm::Word ? 0 : form == KvRecordForm::FirstValue ? 2 : 7;
-    for (int k = 0; k < n; ++k) {
-        const std::uint8_t* value = answer + width * k + at;
-        const int digits = upperHexWordDigits(value);
-        out[k] = digits >= 0 ? static_cast<std::uint16_t>(digits)
-                             : static_cast<std::uint16_t>(hexField(value, 4));
+    // Accepted records hold four upper-case digits where the value is.
+    if (form == KvRecordForm::Word) {
+        for (int k = 0; k < n; ++k) out[k] = hexWordOfDigits(answer + 5 * k);
+        return;
     }
+    const std::uint8_t* values = answer + (form == KvRecordForm::FirstValue ? 2 : 7);
+    for (int k = 0; k < n; ++k) out[k] = hexWordOfDigits(values + 12 * k);
 }
