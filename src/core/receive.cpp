@@ -183,11 +183,10 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
     const auto startAfter =
         static_cast<std::uint32_t>(rules != nullptr ? std::max(rules->startCheckAfterMs, 0) : 0);
     bool graceUsed = false;
-    bool waited = false;  // the last step waited for input, which has most likely come
     EndVerdict verdict = EndVerdict::More;
     for (;;) {
-        if (waited && seam.readWaiting != nullptr) {
-            // Input announced by the wait, read in one step.
+        if (seam.readWaiting != nullptr) {
+            // What waits, read in one step (input is there at most looks).
             const int room = capacity - result.count;
             const int got = room > 0 ? seam.readWaiting(seam.context, buffer + result.count, room) : 0;
             if (got < 0) {
@@ -213,7 +212,6 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
                 result.count += std::min(got, waiting);
             }
         }
-        waited = false;
         verdict = judgeEnd(rule, buffer, result.count);
         if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
         if (verdict == EndVerdict::Plausible) {
@@ -236,7 +234,6 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
             std::uint32_t wait = budget - elapsed;
             if (startArmed && startAfter > elapsed) wait = std::min(wait, startAfter - elapsed);
             seam.waitInput(seam.context, static_cast<int>(wait));
-            waited = true;
         }
     }
     result.code = endCode(verdict);
