@@ -4,6 +4,7 @@
 // two other characters and an error code; CR LF at the end. Binary: the request's command
 // byte + 0x80, a status byte (0 = success), the number of data bytes (big-endian), the data.
 #include "core/text_fields.h"
+#include "core/word_runs.h"
 #include "fa3/fa3.h"
 
 namespace {
@@ -101,7 +102,5 @@ void fa3DataWords(bool ascii, const std::uint8_t* data, int n, std::uint16_t* ou
         hexWords(data, n, out);
         return;
     }
-    for (int k = 0; k < n; ++k) {
-        out[k] = static_cast<std::uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
-    }
+    bigEndianWords(data, n, out);
 }

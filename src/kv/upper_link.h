@@ -22,7 +22,7 @@ constexpr int kKvAreaSize = 8192;
 
 static_assert(kKvAreaSize <= kLogFrameMax, "the frame log holds a whole request or answer");
 
-struct KvAreas {
+struct alignas(kCacheLine) KvAreas {
     std::uint8_t request[kKvAreaSize];
     std::uint8_t answer[kKvAreaSize];
 };

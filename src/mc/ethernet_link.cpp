@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/exchange.h"
+#include "core/word_runs.h"
 #include "mc/ethernet.h"
 
 bool mcEthernetFrame(std::int32_t protocol, McFrame* frame) {
@@ -217,9 +218,7 @@ void mcDataWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t
         hexWords(data, n, out);
         return;
     }
-    for (int k = 0; k < n; ++k) {
-        out[k] = static_cast<std::uint16_t>(data[2 * k] | (data[2 * k + 1] << 8));
-    }
+    littleEndianWords(data, n, out);
 }
 
 void mcPutDataWord(FrameWriter& w, McCoding coding, std::uint16_t value) {
