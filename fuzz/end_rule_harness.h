@@ -27,7 +27,9 @@ struct Piece {
 struct Script {
     std::vector<Piece> pieces;
     std::size_t next = 0;
-    std::vector<std::uint8_t> queue;  // serial: arrived, not yet read
+    std::vector<std::uint8_t> queue;          // serial: arrived, not yet read
+    std::size_t arrived = 0;                  // serial: bytes put in the queue so far
+    std::uint32_t fifthByteAt = 0xFFFFFFFFu;  // serial: when more than 4 bytes had arrived
     std::uint32_t now = 0;
     bool readable() const { return next < pieces.size() && pieces[next].atMs <= now; }
 };
@@ -61,6 +63,8 @@ inline int serialWaiting(void* c) {
     while (s.readable()) {
         const std::vector<std::uint8_t>& b = s.pieces[s.next++].bytes;
         s.queue.insert(s.queue.end(), b.begin(), b.end());
+        s.arrived += b.size();
+        if (s.arrived > 4 && s.fifthByteAt == 0xFFFFFFFFu) s.fifthByteAt = s.now;
     }
     return static_cast<int>(s.queue.size());
 }
@@ -115,7 +119,37 @@ inline bool answerVerdict(EndVerdict v) {
     return v == EndVerdict::Complete || v == EndVerdict::Plausible || v == EndVerdict::Acceptable;
 }
 
-inline int runEndRule(const EndRule& rule, const std::uint8_t* data, std::size_t size) {
+// Judges the start check on an exact copy of `count` bytes.
+inline StartVerdict startExactly(const SerialReceiveRules& rules, const std::uint8_t* bytes,
+                                 int count) {
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[count > 0 ? count : 1]);
+    if (count > 0) std::memcpy(copy.get(), bytes, static_cast<std::size_t>(count));
+    return rules.startCheck(copy.get(), count);
+}
+
+// A start check given up on the bytes it was shown, no earlier than its time and no later
+// than the first poll after both its time and the fifth byte; and never missed when the
+// wait ran out with bytes it refuses.
+inline void checkStart(const SerialReceiveRules& rules, const EndRule& rule, const Script& s,
+                       const ReceiveResult& r, const std::uint8_t* buffer, int capacity,
+                       int budget) {
+    const auto after = static_cast<std::uint32_t>(rules.startCheckAfterMs);
+    const bool refused =
+        r.count > 0 && startExactly(rules, buffer, r.count) == StartVerdict::Failed;
+    if (r.code == RESULT_BAD_RESPONSE &&
+        judgeExactly(rule, buffer, r.count) != EndVerdict::Failed) {
+        if (!refused || s.now < after) std::abort();
+        if (s.now > std::max(after, s.fifthByteAt) + kReceiveGraceMs + 1) std::abort();
+    }
+    if (r.code == RESULT_NO_RESPONSE && refused && r.count < capacity &&
+        budget >= rules.startCheckAfterMs) {
+        std::abort();
+    }
+}
+
+// `serialRules`, when given, are the family's start check, run by the serial receive.
+inline int runEndRule(const EndRule& rule, const std::uint8_t* data, std::size_t size,
+                      const SerialReceiveRules* serialRules = nullptr) {
     if (size < 1) return 0;
     const int budget = data[0] * 10;
     // A small buffer as well, so that filling it is reached.
@@ -144,12 +178,15 @@ inline int runEndRule(const EndRule& rule, const std::uint8_t* data, std::size_t
         Script s = parse(data + 1, size - 1);
         const SerialSeam seam{serialWaiting, serialRead, serialWait, serialSleep, tick, &s};
         const ReceiveResult r =
-            receiveFromSerial(seam, buffer.data(), capacity, checked, nullptr, budget);
+            receiveFromSerial(seam, buffer.data(), capacity, checked, serialRules, budget);
         if (r.count < 0 || r.count > capacity) std::abort();
         if (r.code == RESULT_OK && !answerVerdict(judgeExactly(rule, buffer.data(), r.count))) {
             std::abort();
         }
         if (s.now > static_cast<std::uint32_t>(budget) + kReceiveGraceMs) std::abort();
+        if (serialRules != nullptr && serialRules->startCheck != nullptr) {
+            checkStart(*serialRules, rule, s, r, buffer.data(), capacity, budget);
+        }
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // libFuzzer harness for the answers of the reduced 1C line of KV controllers through MC: its
-// end rule (no text short answers, no DLE trailer), the place of its sum check, its answer
-// check and the taking of data.
+// end rule (no text short answers, no DLE trailer, CR LF with protocol 13), the place of its
+// sum check, its start check (DLE given up), its answer check and the taking of data.
 // Input: byte 0 selects the line (bit 0: CR LF after each frame, bit 1: no sum check); byte 1
 // the number of words a read asks for; then the input of end_rule_harness.h, whose bytes are
 // also judged and checked as one answer.
@@ -60,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)sink;
         }
     }
-    return fuzzing::runEndRule(mcSerialEndRule(line), bytes, size - 2);
+    // The receive with the line's start check: an answer beginning with DLE, or any other
+    // byte but ACK, NAK and STX, is given up 100 ms after the start.
+    const SerialReceiveRules rules = mcSerialReceiveRules(line);
+    return fuzzing::runEndRule(mcSerialEndRule(line), bytes, size - 2, &rules);
 }

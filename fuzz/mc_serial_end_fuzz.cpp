@@ -1,4 +1,5 @@
-// libFuzzer harness for the end rules of MC serial answers and the place of their sum check.
+// libFuzzer harness for the end rules of MC serial answers, the place of their sum check and
+// the start check of the receive.
 // Input: byte 0 selects the line (bits 0-1 the frame 1C to 4C, bits 2-4 the format 1 to 5
 // (values above 5 wrap), bit 5 no sum check), then the input of end_rule_harness.h.
 // Build with the PLCWIRE_LIBFUZZER configuration (scripts/fuzz.sh).
@@ -33,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         (void)mcSerialSumMatches(line, copy.get(), c);
     }
-    return fuzzing::runEndRule(mcSerialEndRule(line), data + 1, size - 1);
+    const SerialReceiveRules rules = mcSerialReceiveRules(line);
+    return fuzzing::runEndRule(mcSerialEndRule(line), data + 1, size - 1, &rules);
 }

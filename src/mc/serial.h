@@ -81,6 +81,10 @@ StartVerdict mcSerialStartWithDle(const std::uint8_t* bytes, int count);
 StartVerdict mcSerialStartWithoutDle(const std::uint8_t* bytes, int count);
 constexpr int kMcSerialStartCheckMs = 100;
 
+// The start check of a line's receive: after 100 ms, the first byte against ACK, NAK, STX and
+// (when the line allows it) DLE.
+SerialReceiveRules mcSerialReceiveRules(const McSerialLine& line);
+
 // True when the sum check of a complete answer matches, or it carries none.
 bool mcSerialSumMatches(const McSerialLine& line, const std::uint8_t* bytes, int count);
 

@@ -124,6 +124,13 @@ StartVerdict mcSerialStartWithoutDle(const std::uint8_t* bytes, int count) {
     return startCheck(bytes, count, false);
 }
 
+SerialReceiveRules mcSerialReceiveRules(const McSerialLine& line) {
+    return SerialReceiveRules{
+        .startCheck = line.dleMayStart ? mcSerialStartWithDle : mcSerialStartWithoutDle,
+        .startCheckAfterMs = kMcSerialStartCheckMs,
+    };
+}
+
 bool mcSerialSumMatches(const McSerialLine& line, const std::uint8_t* b, int r) {
     const int s = mcSerialEnd(line, b, r).sumAt;
     if (s < 0 || s + 2 > r) return true;

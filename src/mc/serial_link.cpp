@@ -24,10 +24,7 @@ bool mcSerialChannelLine(int ch, McSerialLine* out) {
 
 ResultCode mcSerialExchange(const McSerialLine& line, AnswerCheck check, int ch, int requestLength,
                             int dataWanted, int* dataOffset, bool checkDataLength) {
-    const SerialReceiveRules rules{
-        .startCheck = line.dleMayStart ? mcSerialStartWithDle : mcSerialStartWithoutDle,
-        .startCheckAfterMs = kMcSerialStartCheckMs,
-    };
+    const SerialReceiveRules rules = mcSerialReceiveRules(line);
     const ExchangeSpec spec{
         .requestLength = requestLength,
         .end = mcSerialEndRule(line),

@@ -207,6 +207,57 @@ TEST_F(McSerialLimits, AccessStationTypeSetsThe4CSplits) {
     EXPECT_EQ(frameCount(), 0u);
 }
 
+// 2C reads 960 words and takes random reads whatever AccessStnType holds; its writes and
+// everything 3C sends follow it.
+TEST_F(McSerialLimits, AccessStationTypeOn2CAnd3C) {
+    const struct {
+        SerialCase line;
+        std::int32_t accessStnType;
+        int words;
+        std::size_t reads;
+        std::size_t writes;
+        std::size_t randomWrites;  // of 25 points
+        std::uint32_t randomRead;
+    } cases[] = {
+        {{"2c", PROTOCOL_MC_2C, 1}, 2, 100, 1, 2, 3, RESULT_OK},
+        {{"3c", PROTOCOL_MC_3C, 1}, 2, 100, 2, 2, 3, RESULT_BAD_STATION_TYPE},
+        {{"2c", PROTOCOL_MC_2C, 4}, 1, 500, 1, 2, 1, RESULT_OK},
+        {{"3c", PROTOCOL_MC_3C, 4}, 1, 500, 2, 2, 1, RESULT_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line.frame) + " AccessStnType " +
+                     std::to_string(c.accessStnType));
+        start(c.line);
+        setAccessStnType(kCh, c.accessStnType);
+        Words words(static_cast<std::size_t>(c.words));
+        for (int k = 0; k < c.words; ++k) words[k] = static_cast<std::uint16_t>(0x4000 + k);
+        std::int32_t done = -1;
+        ASSERT_EQ(PLC_WriteDeviceBlock(kCh, kD, 1000, c.words, words.data(), &done), RESULT_OK);
+        EXPECT_EQ(frameCount(), c.writes);
+        sim_.clear(id_);
+        Words back(words.size());
+        ASSERT_EQ(PLC_ReadDeviceBlock(kCh, kD, 1000, c.words, back.data(), &done), RESULT_OK);
+        EXPECT_EQ(back, words);
+        EXPECT_EQ(frameCount(), c.reads);
+
+        PlcDeviceEntry points[25];
+        for (int k = 0; k < 25; ++k) points[k] = {kD, 3000 + 2 * k, 0};
+        sim_.clear(id_);
+        ASSERT_EQ(PLC_WriteDeviceRandom(kCh, points, 25, words.data(), &done), RESULT_OK);
+        EXPECT_EQ(done, 25);
+        EXPECT_EQ(frameCount(), c.randomWrites);
+        sim_.clear(id_);
+        EXPECT_EQ(PLC_ReadDeviceRandom(kCh, points, 25, back.data(), &done), c.randomRead);
+        EXPECT_EQ(frameCount(), c.randomRead == RESULT_OK ? 1u : 0u);
+        if (c.randomRead == RESULT_OK) {
+            EXPECT_EQ(Words(back.begin(), back.begin() + 25),
+                      Words(words.begin(), words.begin() + 25));
+        }
+        TearDown();
+        id_ = -1;
+    }
+}
+
 TEST_F(McSerialLimits, RefusalsSendNothing) {
     start({"1c", PROTOCOL_MC_1C, 4});
     std::uint16_t v[4] = {};

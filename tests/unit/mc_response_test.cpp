@@ -146,6 +146,25 @@ TEST(McResponse, HexFieldsStopAtTheFirstNonDigit) {
     EXPECT_EQ(signedHexField(u8("FFFF"), 4), 0xFFFF);
 }
 
+// Data words: four digits of either case, anything else as the field reader reads it, and the
+// words of a whole answer read alike.
+TEST(McResponse, DataWords) {
+    const std::string ascii = std::string("12AB") + "abcd" + "12G4" + " -01" + "FFFF";
+    const std::uint16_t expected[] = {0x12AB, 0xABCD, 0x0012, 0xFFFF, 0xFFFF};
+    const auto* data = reinterpret_cast<const std::uint8_t*>(ascii.data());
+    const McCoding asciiCoding{McFrame::k3E, true};
+    std::uint16_t words[5] = {};
+    mcDataWords(asciiCoding, data, 5, words);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(words[k], expected[k]) << k;
+        EXPECT_EQ(mcDataWord(asciiCoding, data + 4 * k), expected[k]) << k;
+    }
+    const std::uint8_t binary[] = {0x34, 0x12, 0xCD, 0xAB};
+    mcDataWords(McCoding{McFrame::k3E, false}, binary, 2, words);
+    EXPECT_EQ(words[0], 0x1234);
+    EXPECT_EQ(words[1], 0xABCD);
+}
+
 TEST(McResponse, ExpectedLengths) {
     const struct {
         McCoding coding;

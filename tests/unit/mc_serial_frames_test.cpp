@@ -1,6 +1,12 @@
 // MC serial requests byte for byte as they go on the line: the five formats of each frame
-// kind, the binary frame with its doubled DLEs, the open frames and the sum check.
+// kind, the binary frame with its doubled DLEs, the open frames and the sum check; and what a
+// line that floods leaves of a read.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "mc_serial_peer.h"
 
@@ -172,6 +178,45 @@ TEST_F(McSerialFrames, SumCheckIsTheLow8BitsOfTheByteSum) {
     EXPECT_EQ(mcSumCheck(abc, 0, 3), 0x26);
     EXPECT_EQ(mcSumCheck(abc, 1, 2), 'b');
     EXPECT_EQ(mcSumCheck(abc, 2, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that floods: the wait ends when the receive buffer is full, not at the time-out, no
+// value is taken from the flood, and its rest is discarded before the next request.
+class McSerialFlood : public McSerialPortTest {};
+
+TEST_F(McSerialFlood, FullBufferEndsTheWaitAndTheRestIsDiscarded) {
+    open(PROTOCOL_MC_4C, 4, 1, 3000);
+    std::uint16_t v[2] = {0xAAAA, 0xAAAA};
+    ResultCode result = RESULT_OK;
+    const auto read = [&] { result = kMcSerialOps.ReadDeviceBlock(0, 9, 0, 2, v, nullptr); };
+
+    const auto started = std::chrono::steady_clock::now();
+    std::thread flooded(read);
+    EXPECT_FALSE(drain(1000).empty());
+    answer(kStx + std::string(5000, '0').c_str());
+    flooded.join();
+    EXPECT_EQ(result, RESULT_SHORT_RESPONSE);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_EQ(v[0], 0xAAAA);
+    EXPECT_EQ(v[1], 0xAAAA);
+
+    SerialBytes good = kStx + "F80000FF03FF0000" + "12340005" + kEtx;
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < good.size(); ++i) sum += good[i];
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", sum & 0xFF);
+    good = good + digits + kCrLf;
+    std::thread next(read);
+    EXPECT_FALSE(drain(1000).empty());
+    answer(good);
+    next.join();
+    EXPECT_EQ(result, RESULT_OK);
+    EXPECT_EQ(v[0], 0x1234);
+    EXPECT_EQ(v[1], 0x0005);
 }
 
 }  // namespace
