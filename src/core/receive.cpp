@@ -184,6 +184,14 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
         static_cast<std::uint32_t>(rules != nullptr ? std::max(rules->startCheckAfterMs, 0) : 0);
     bool graceUsed = false;
     EndVerdict verdict = EndVerdict::More;
+    // Just after the request the answer is not there yet: the receive waits for input before
+    // its first look instead of finding the port empty (a read and a count for nothing). The
+    // wait ends as soon as input arrives, and at the start check's time at the latest.
+    {
+        std::uint32_t wait = budget;
+        if (startArmed && startAfter > 0) wait = std::min(wait, startAfter);
+        seam.waitInput(seam.context, static_cast<int>(wait));
+    }
     for (;;) {
         if (seam.readWaiting != nullptr) {
             // What waits, read in one step (input is there at most looks).
