@@ -6,7 +6,10 @@
 //
 // The bare client sends the very bytes the library sent: the simulator's record of one
 // library read (and, where the open exchanges frames, of the open) is replayed as it stands,
-// and every answer is checked byte for byte against the one the library got.
+// and every answer is checked byte for byte against the one the library got. A second bare
+// client does the same with one look for waiting input (a receive that does not wait)
+// before each request: the library drops stale input before every request, so that
+// client's ratio to the plain one is as close as the library can come.
 //
 // Besides the rates: client CPU per request (the client thread's CPU clock; for a peer the
 // node process), heap allocations per library request (malloc and friends interposed in
@@ -16,7 +19,7 @@
 // that waits out its Timeout unanswered.
 //
 //   roundtrip_bench [--rounds N] [--ms MS] [--only TEXT] [--no-peers] [--no-scaling]
-//                   [--idle-s S]
+//                   [--no-floor] [--idle-s S]
 //
 // The rows come from kTargets: one entry per family and coding, with the links it is read
 // over and its words per request; each target gives a 1-word row and a per-request-maximum
@@ -24,6 +27,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -443,14 +447,19 @@ private:
 
 // A plain socket (or pseudo-terminal) client replaying recorded frames: send one request,
 // read until the recorded answer's length has arrived, compare, next.
+//
+// With `lookFirst`, each request is preceded by one receive that does not wait (and must
+// find nothing), the least a client that drops stale input before each request can do: the
+// floor of what such a client can reach against the plain one.
 class BareClient : public Contender {
 public:
     BareClient(const Row& row, const Simulator& simulator, std::vector<sim::Exchange> openFrames,
-               std::vector<sim::Exchange> readFrames)
+               std::vector<sim::Exchange> readFrames, bool lookFirst = false)
         : row_(row),
           simulator_(simulator),
           open_(std::move(openFrames)),
-          read_(std::move(readFrames)) {
+          read_(std::move(readFrames)),
+          lookFirst_(lookFirst) {
         std::size_t longest = 0;
         for (const sim::Exchange& e : read_) longest = std::max(longest, e.sent.size());
         buffer_.resize(std::max<std::size_t>(longest + 64, 4096));
@@ -517,6 +526,11 @@ private:
     void replay(const std::vector<sim::Exchange>& frames, bool exact) {
         const bool socket = row_.link != Link::Pty;
         for (const sim::Exchange& e : frames) {
+            if (lookFirst_ && exact) {
+                const ssize_t stale = socket ? ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT)
+                                             : waitingOnPort();
+                if (stale > 0) fail(row_.name() + ": input waited before a bare request");
+            }
             const ssize_t n = socket ? ::send(fd_, e.request.data(), e.request.size(), 0)
                                      : ::write(fd_, e.request.data(), e.request.size());
             if (n != static_cast<ssize_t>(e.request.size())) fail(row_.name() + ": bare send");
@@ -535,12 +549,19 @@ private:
         }
     }
 
+    // Bytes waiting on the pseudo-terminal, as the library's serial discard asks.
+    ssize_t waitingOnPort() const {
+        int waiting = 0;
+        return ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : -1;
+    }
+
     const Row& row_;
     const Simulator& simulator_;
     std::vector<sim::Exchange> open_;
     std::vector<sim::Exchange> read_;
     std::vector<std::uint8_t> buffer_;
     int fd_ = -1;
+    bool lookFirst_;
 };
 
 // An npm peer in a node process of its own (bench/peers.js).
@@ -637,6 +658,7 @@ struct Options {
     std::string only;
     bool peers = true;
     bool scaling = true;
+    bool floor = true;
     double idleSeconds = 1;
     std::string modules;  // node_modules of the npm peers, "" when absent
 };
@@ -656,6 +678,7 @@ struct RowResult {
     std::string peerName;                // "" when no peer ran
     double peerRate = 0, peerCpu = 0, peerCpuRatio = 0;
     std::string peerNote;
+    double floorRatio = NAN, floorGap = NAN;  // the bare client with a look before each request
     bool missing = false;  // the library has no driver for this family yet
 };
 
@@ -696,6 +719,11 @@ RowResult runRow(const Row& row, const Options& options) {
     auto bare = std::make_unique<BareClient>(row, simulator, openFrames, readFrames);
     contenders.push_back(std::move(bare));
     contenders.push_back(std::move(library));
+    if (options.floor) {
+        contenders.push_back(
+            std::make_unique<BareClient>(row, simulator, openFrames, readFrames, true));
+    }
+    const std::size_t peerAt = contenders.size();
     NodePeer* peer = nullptr;
     if (row.target->peer && !options.modules.empty()) {
         auto p = std::make_unique<NodePeer>(row, simulator, options.modules);
@@ -709,7 +737,7 @@ RowResult runRow(const Row& row, const Options& options) {
     }
 
     std::vector<double> ratios, bareRates, libraryRates, bareCpu, libraryCpu, cpuGaps, allocations;
-    std::vector<double> peerRates, peerCpu, peerCpuRatios;
+    std::vector<double> peerRates, peerCpu, peerCpuRatios, floorRatios, floorGaps;
     for (int round = 0; round < options.rounds; ++round) {
         std::vector<Sample> samples(contenders.size());
         for (std::size_t k = 0; k < contenders.size(); ++k) {
@@ -736,10 +764,14 @@ RowResult runRow(const Row& row, const Options& options) {
         cpuGaps.push_back(libraryCpu.back() - bareCpu.back());
         allocations.push_back(static_cast<double>(samples[1].allocations) /
                               static_cast<double>(samples[1].requests));
+        if (options.floor) {
+            floorRatios.push_back(samples[2].rate() / samples[0].rate());
+            floorGaps.push_back((samples[2].cpuPerRequest() - samples[0].cpuPerRequest()) * 1e6);
+        }
         if (peer) {
-            peerRates.push_back(samples[2].rate());
-            peerCpu.push_back(samples[2].cpuPerRequest() * 1e6);
-            peerCpuRatios.push_back(samples[2].cpuPerRequest() / samples[1].cpuPerRequest());
+            peerRates.push_back(samples[peerAt].rate());
+            peerCpu.push_back(samples[peerAt].cpuPerRequest() * 1e6);
+            peerCpuRatios.push_back(samples[peerAt].cpuPerRequest() / samples[1].cpuPerRequest());
         }
     }
     result.bareRate = median(bareRates);
@@ -749,6 +781,10 @@ RowResult runRow(const Row& row, const Options& options) {
     result.libraryCpu = median(libraryCpu);
     result.cpuGap = median(cpuGaps);
     result.allocations = *std::max_element(allocations.begin(), allocations.end());
+    if (options.floor) {
+        result.floorRatio = median(floorRatios);
+        result.floorGap = median(floorGaps);
+    }
     if (peer) {
         result.peerRate = median(peerRates);
         result.peerCpu = median(peerCpu);
@@ -945,6 +981,8 @@ Options parseOptions(int argc, char** argv) {
             o.peers = false;
         else if (a == "--no-scaling")
             o.scaling = false;
+        else if (a == "--no-floor")
+            o.floor = false;
         else if (a == "--idle-s")
             o.idleSeconds = std::atof(value().c_str());
         else
@@ -988,13 +1026,14 @@ int main(int argc, char** argv) {
     std::printf(
         "Columns: reads per second; ratio = median of the per-round plcwire/bare rate ratios;\n"
         "client CPU per read in us; gap = median of the per-round plcwire - bare CPU;\n"
-        "alloc = heap allocations per plcwire read (most of any round); xCPU = peer CPU / "
-        "plcwire CPU.\n");
+        "alloc = heap allocations per plcwire read (most of any round); floor, fl gap = rate "
+        "ratio and CPU gap\nof the bare client that also looks once for waiting input before "
+        "each request, to the plain one;\nxCPU = peer CPU / plcwire CPU.\n");
     std::printf("npm peers: %s\n\n", options.modules.empty() ? "absent (node or modules missing)"
                                                              : options.modules.c_str());
-    std::printf("%-30s %9s %9s %6s %8s %8s %7s %6s  %-10s %8s %8s %6s\n", "read", "bare/s",
-                "plcwire/s", "ratio", "bare us", "plc us", "gap us", "alloc", "peer", "peer/s",
-                "peer us", "xCPU");
+    std::printf("%-30s %9s %9s %6s %8s %8s %7s %6s %6s %7s  %-10s %8s %8s %6s\n", "read",
+                "bare/s", "plcwire/s", "ratio", "bare us", "plc us", "gap us", "alloc", "floor",
+                "fl gap", "peer", "peer/s", "peer us", "xCPU");
     std::vector<RowResult> results;
     int failed = 0;
     for (const Row& row : rows) {
@@ -1017,6 +1056,11 @@ int main(int argc, char** argv) {
             std::printf(" %6.2f", r.allocations);
         } else {
             std::printf(" %6s", "n/a");
+        }
+        if (std::isfinite(r.floorRatio)) {
+            std::printf(" %6.3f %+7.2f", r.floorRatio, r.floorGap);
+        } else {
+            std::printf(" %6s %7s", "-", "-");
         }
         if (!r.peerName.empty()) {
             std::printf("  %-10s %8.0f %8.2f %6.2f", r.peerName.c_str(), r.peerRate, r.peerCpu,
@@ -1078,6 +1122,12 @@ int main(int argc, char** argv) {
         }
         if (!r.peerName.empty()) minPeer = std::min(minPeer, r.peerCpuRatio);
     }
+    double minFloor = INFINITY, maxFloorGap = -INFINITY;
+    for (const RowResult& r : results) {
+        if (!std::isfinite(r.floorRatio)) continue;
+        minFloor = std::min(minFloor, r.floorRatio);
+        if (r.name.find(" 1 word") != std::string::npos) maxFloorGap = std::max(maxFloorGap, r.floorGap);
+    }
     double minScaling = INFINITY;
     for (const ScalingResult& s : scaling) minScaling = std::min(minScaling, s.ratio);
     std::vector<double> allRatios;
@@ -1094,6 +1144,8 @@ int main(int argc, char** argv) {
                std::to_string(results.size()) + " rows; 1-word CPU gap max " +
                number(maxCpuGap, "%+.2f") + " us";
     if (!gapRow.empty()) summary += " (" + gapRow + ")";
+    summary += "; bare with a look first: ratio min " + number(minFloor, "%.3f") +
+               ", 1-word CPU gap max " + number(maxFloorGap, "%+.2f") + " us";
     summary += "; peers' CPU >= " + number(minPeer, "%.2f") +
                "x plcwire; 8-thread scaling >= " + number(minScaling, "%.3f") +
                " of bare; allocations/request max " +

@@ -67,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int wanted = reads ? fa3DataSize(ascii, n) : 0;
     if (!dataArrived(a, received, wanted, true)) return 0;
     if (wanted > 0 && a.dataOffset + wanted > received) std::abort();  // data never received
+    std::uint16_t words[kFa3BlockWords];
+    const int taken = reads ? n : 0;
+    fa3DataWords(ascii, answer.get() + a.dataOffset, taken, words);
     unsigned sum = 0;
-    for (int k = 0; k < (reads ? n : 0); ++k)
-        sum += fa3DataWord(ascii, answer.get() + a.dataOffset, k);
+    for (int k = 0; k < taken; ++k) sum += words[k];
     volatile unsigned sink = sum;
     (void)sink;
     return 0;

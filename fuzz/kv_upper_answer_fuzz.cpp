@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kv/upper_link.h"
 
@@ -48,14 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (values < 1 || kvRecordWidth(form) * values + 1 != n) std::abort();
     std::string rebuilt;
     char record[16];
+    std::vector<std::uint16_t> first(values), second(values), contact(values);
+    kvRecordValues(answer.get(), values, form, first.data());
+    if (form != KvRecordForm::Word) {
+        kvRecordValues(answer.get(), values, KvRecordForm::Contact, contact.data());
+        kvRecordValues(answer.get(), values, KvRecordForm::FirstValue, first.data());
+        kvRecordValues(answer.get(), values, KvRecordForm::SecondValue, second.data());
+    }
     for (int k = 0; k < values; ++k) {
         if (form == KvRecordForm::Word) {
-            std::snprintf(record, sizeof record, "%04X", kvRecordValue(answer.get(), k, form));
+            std::snprintf(record, sizeof record, "%04X", first[k]);
         } else {
-            std::snprintf(record, sizeof record, "%c,%04X,%04X",
-                          kvRecordValue(answer.get(), k, KvRecordForm::Contact) ? '1' : '0',
-                          kvRecordValue(answer.get(), k, KvRecordForm::FirstValue),
-                          kvRecordValue(answer.get(), k, KvRecordForm::SecondValue));
+            std::snprintf(record, sizeof record, "%c,%04X,%04X", contact[k] ? '1' : '0',
+                          first[k], second[k]);
         }
         rebuilt += (k > 0 ? " " : "") + std::string(record);
     }

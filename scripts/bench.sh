@@ -3,7 +3,7 @@
 # (not part of the test command). When node and npm are present, the npm peers are
 # installed once into build/native/npm-peers and measured beside the library.
 #   scripts/bench.sh [roundtrip_bench options: --rounds N --ms MS --only TEXT --no-peers
-#                     --no-scaling --idle-s S]
+#                     --no-scaling --no-floor --idle-s S]
 # The table and its summary line also go to build/native/bench.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ constexpr int kChannelCount = 8;
 constexpr int kBufferSize = 4096;
 constexpr int kIpAddressMax = 20;
 constexpr int kBindAdapterMax = 132;
+// Size of a cache line: each channel's records start on a line of their own, so that
+// channels driven from different threads never write to a shared line.
+constexpr std::size_t kCacheLine = 64;
 
 // The carrier of a channel, named by its driver row: a socket (opened by openEthernet) or
 // a COM port (opened by openSerial).
@@ -45,7 +49,7 @@ private:
     std::atomic<T> value_{};
 };
 
-struct ChannelConfig {
+struct alignas(kCacheLine) ChannelConfig {
     Relaxed<std::int32_t> Timeout;  // also set while another thread runs an operation
     char BindAdapter[kBindAdapterMax + 1];
     std::int32_t PLCVender;
@@ -64,7 +68,7 @@ struct ChannelConfig {
     std::int32_t IsLogging;
 };
 
-struct ChannelState {
+struct alignas(kCacheLine) ChannelState {
     PlatSocket socket;
     PlatSockAddr peerAddress;
     PlatSerial serialHandle;
@@ -74,6 +78,21 @@ struct ChannelState {
     std::uint16_t frameSerialNumber;
     Relaxed<std::uint32_t> lastProcessingTime;  // also read from any thread
     Transport transport;  // of the driver row the channel was last opened with
+    // The receive wait last given to the socket (the platform's record), -1 for a socket
+    // not received on yet.
+    int socketWaitSet = -1;
+    // Receives clear only what earlier input left: bytes of receiveBuffer from its first
+    // that may be nonzero (everything past them is zero), and the same of the driver's own
+    // answer area last received into.
+    int receiveDirty = kBufferSize;
+    // The same of sendBuffer: clearSendBuffer makes it the whole buffer until the request
+    // written after the clear is sent (`sendCleared` until then); that request's length is
+    // then all an earlier request may have left.
+    int sendDirty = kBufferSize;
+    bool sendCleared = false;
+    const std::uint8_t* areaBuffer = nullptr;
+    int areaCapacity = 0;
+    int areaDirty = 0;
 };
 
 struct McConfig {
@@ -160,8 +179,18 @@ extern FinsConfig g_fins[kChannelCount];
 extern Fa3Config g_fa3[kChannelCount];
 extern DriverOps g_ops[kChannelCount];
 extern const DriverHooks* g_hooks[kChannelCount];
-extern std::atomic<int> g_busy[kChannelCount];
+// A channel's busy mark, alone on its cache line.
+struct alignas(kCacheLine) BusyFlag : std::atomic<int> {
+    using std::atomic<int>::operator=;
+};
+extern BusyFlag g_busy[kChannelCount];
 extern char g_moduleFolder[512];
+
+// Clears the channel's sendBuffer before a request is written into it: only what earlier
+// requests may have left (the buffer is all zero past it).
+void clearSendBuffer(int ch);
+// Records that `length` bytes from `bytes` went out as a request of the channel.
+void noteRequestSent(int ch, const std::uint8_t* bytes, int length);
 
 // An index outside 0..7 is taken as channel 0.
 inline int channelIndex(std::int32_t ch) {

@@ -11,7 +11,7 @@ FinsConfig g_fins[kChannelCount];
 Fa3Config g_fa3[kChannelCount];
 DriverOps g_ops[kChannelCount];
 const DriverHooks* g_hooks[kChannelCount];
-std::atomic<int> g_busy[kChannelCount];
+BusyFlag g_busy[kChannelCount];
 char g_moduleFolder[512];
 
 namespace {
@@ -74,4 +74,26 @@ void libraryLoad() {
 
 void libraryUnload() {
     for (int ch = 0; ch < kChannelCount; ++ch) closeChannel(ch);
+}
+
+void clearSendBuffer(int ch) {
+    ChannelState& s = g_state[ch];
+    std::memset(s.sendBuffer, 0, static_cast<std::size_t>(s.sendDirty));
+    // Until the request now written is sent, how far it reaches is not known.
+    s.sendDirty = kBufferSize;
+    s.sendCleared = true;
+}
+
+void noteRequestSent(int ch, const std::uint8_t* bytes, int length) {
+    ChannelState& s = g_state[ch];
+    if (bytes != s.sendBuffer || length < 0 || length > kBufferSize) return;
+    // Requests are written from the first byte on and sent whole: what the request sent
+    // after a clear reaches is all that is not zero. A request written without a clear
+    // leaves the mark where it was, or moves it out.
+    if (s.sendCleared) {
+        s.sendDirty = length;
+        s.sendCleared = false;
+    } else if (length > s.sendDirty) {
+        s.sendDirty = length;
+    }
 }

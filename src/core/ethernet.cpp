@@ -83,6 +83,7 @@ ResultCode openEthernet(int ch) {
     // by another channel's close never sees this channel without it.
     platLibraryLock();
     s.socket = platSocketCreate(udp);
+    s.socketWaitSet = -1;
     platLibraryUnlock();
     if (s.socket == kInvalidSocket) return RESULT_SOCKET_ERROR;
 
@@ -111,6 +112,7 @@ ResultCode socketSend(int ch, int length) {
 
 ResultCode socketSendFrom(int ch, const std::uint8_t* bytes, int length) {
     const int sent = platSocketSend(g_state[ch].socket, bytes, length);
+    noteRequestSent(ch, bytes, length);
     logFrameFrom(ch, true, bytes, length);
     return sent > 0 ? RESULT_OK : RESULT_SEND_ERROR;
 }

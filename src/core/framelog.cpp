@@ -74,8 +74,7 @@ void logFrame(int ch, bool send, int count) {
     logFrameFrom(ch, send, send ? g_state[ch].sendBuffer : g_state[ch].receiveBuffer, count);
 }
 
-void logFrameFrom(int ch, bool send, const std::uint8_t* bytes, int count) {
-    if (g_config[ch].IsLogging == 0 || count <= 0) return;
+void writeLogRecord(int ch, bool send, const std::uint8_t* bytes, int count) {
     if (count > kLogFrameMax) count = kLogFrameMax;
     // One reading of the clock gives both the file's hour and the record's time.
     const PlatLocalTime t = g_clock != nullptr ? g_clock() : platLocalTime();

@@ -10,9 +10,14 @@
 void logFrame(int ch, bool send, int count);
 // The largest frame one record holds: the channel's buffers, or a driver's larger areas.
 constexpr int kLogFrameMax = 8192;
+// Writes the record of logFrameFrom; the channel's IsLogging is 1 and `count` positive.
+void writeLogRecord(int ch, bool send, const std::uint8_t* bytes, int count);
 // The same record of the first `count` bytes (at most kLogFrameMax) at `bytes`, for a
-// driver that builds and receives frames in areas of its own.
-void logFrameFrom(int ch, bool send, const std::uint8_t* bytes, int count);
+// driver that builds and receives frames in areas of its own. The test of IsLogging is
+// inline: every frame passes here, logged or not.
+inline void logFrameFrom(int ch, bool send, const std::uint8_t* bytes, int count) {
+    if (g_config[ch].IsLogging != 0 && count > 0) writeLogRecord(ch, send, bytes, count);
+}
 
 // Formats a record line (without opening any file): used by logFrame and by tests.
 // Returns the number of characters written to `out` (always NUL-terminated).

@@ -38,11 +38,11 @@ ResultCode endCode(EndVerdict v) {
 }
 
 // The platform's socket and clock behind the channel's socket receive.
-int platformWaitReadable(void* socket, int waitMs) {
-    return platSocketWaitReadable(*static_cast<PlatSocket*>(socket), waitMs);
+int platformWaitReadable(void* state, int waitMs) {
+    return platSocketWaitReadable(static_cast<ChannelState*>(state)->socket, waitMs);
 }
-int platformRecv(void* socket, std::uint8_t* buffer, int length) {
-    return platSocketRecv(*static_cast<PlatSocket*>(socket), buffer, length);
+int platformRecv(void* state, std::uint8_t* buffer, int length) {
+    return platSocketRecv(static_cast<ChannelState*>(state)->socket, buffer, length);
 }
 std::uint32_t platformTick(void*) {
     return platTickMs();
@@ -55,11 +55,52 @@ int platformBytesWaiting(void* port) {
 int platformRead(void* port, std::uint8_t* buffer, int length) {
     return platSerialRead(*static_cast<PlatSerial*>(port), buffer, length);
 }
+int platformReadWaiting(void* port, std::uint8_t* buffer, int length) {
+    return platSerialReadWaiting(*static_cast<PlatSerial*>(port), buffer, length);
+}
 void platformWaitInput(void* port, int waitMs) {
     platSerialWaitInput(*static_cast<PlatSerial*>(port), waitMs);
 }
 void platformSleep(void*, int ms) {
     platSleepMs(ms);
+}
+
+int platformRecvWait(void* state, std::uint8_t* buffer, int length, int waitMs) {
+    ChannelState& s = *static_cast<ChannelState*>(state);
+    return platSocketRecvWait(s.socket, buffer, length, waitMs, &s.socketWaitSet);
+}
+
+// Clears `buffer` of `capacity` bytes before a receive into it: only what the channel's
+// last receive into the same buffer may have left there, all of it for another buffer.
+void clearForReceive(ChannelState& s, std::uint8_t* buffer, int capacity) {
+    int dirty = capacity;
+    if (buffer == s.receiveBuffer) {
+        dirty = s.receiveDirty;
+    } else if (buffer == s.areaBuffer && capacity == s.areaCapacity) {
+        dirty = s.areaDirty;
+    }
+    std::memset(buffer, 0, static_cast<std::size_t>(std::min(dirty, capacity)));
+}
+
+// Records what a receive of `count` bytes into `buffer` left nonzero: at most its first
+// `count` bytes, and what lies past the capacity it was given.
+void noteReceived(ChannelState& s, std::uint8_t* buffer, int capacity, int count) {
+    if (buffer == s.receiveBuffer) {
+        if (s.receiveDirty <= capacity) s.receiveDirty = count;
+        return;
+    }
+    s.areaBuffer = buffer;
+    s.areaCapacity = capacity;
+    s.areaDirty = count;
+}
+
+// One wait for input within `waitMs` and what it brought, as SocketSeam::recvWait says.
+int receiveWithin(const SocketSeam& seam, std::uint8_t* buffer, int length, int waitMs) {
+    if (seam.recvWait != nullptr) return seam.recvWait(seam.context, buffer, length, waitMs);
+    const int ready = seam.waitReadable(seam.context, waitMs);
+    if (ready <= 0) return ready < 0 ? -1 : 0;
+    const int got = seam.recv(seam.context, buffer, length);
+    return got > 0 ? got : -2;
 }
 
 }  // namespace
@@ -86,30 +127,29 @@ ReceiveResult receiveFromSocket(const SocketSeam& seam, bool stream, std::uint8_
     int wait = kSocketWaitStepMs;
     bool grace = false;  // the last verdict was Plausible and its grace is running
     while (result.count < capacity) {
-        const int ready = seam.waitReadable(seam.context, std::min(wait, std::max(remaining, 1)));
-        // The budget runs from the start, so that a socket that keeps reporting readable
-        // while bringing nothing cannot stretch it.
-        remaining = budget - static_cast<int>(seam.tickMs(seam.context) - started);
-        if (ready < 0) break;  // the wait itself failed: nothing more will come
-        if (ready == 0) {
+        const int got = receiveWithin(seam, buffer + result.count, capacity - result.count,
+                                      std::min(wait, std::max(remaining, 1)));
+        if (got == -1) break;  // the wait itself failed: nothing more will come
+        if (got > 0) {
+            result.count += std::min(got, capacity - result.count);
+            verdict = judgeEnd(rule, buffer, result.count);
+            if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
+            grace = verdict == EndVerdict::Plausible;
+            if (grace) wait = kReceiveGraceMs;
+        } else if (got == 0) {
             if (grace) break;  // the grace passed without more bytes
             wait = kSocketWaitStepMs;
-        } else {
-            const int got = seam.recv(seam.context, buffer + result.count, capacity - result.count);
-            if (got > 0) {
-                result.count += std::min(got, capacity - result.count);
-                verdict = judgeEnd(rule, buffer, result.count);
-                if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
-                grace = verdict == EndVerdict::Plausible;
-                if (grace) wait = kReceiveGraceMs;
-            } else if (stream) {
-                // Readable yet nothing to read: the peer closed or reset the connection.
-                result.closed = true;
-                break;
-            } else if (grace) {
-                break;  // readable again with nothing to add: the grace cannot bring more
-            }
+        } else if (stream) {
+            // Readable yet nothing to read: the peer closed or reset the connection.
+            result.closed = true;
+            break;
+        } else if (grace) {
+            break;  // readable again with nothing to add: the grace cannot bring more
         }
+        // The budget runs from the start, so that a socket that keeps reporting readable
+        // while bringing nothing cannot stretch it. (An answer complete at once needs no
+        // look at the clock.)
+        remaining = budget - static_cast<int>(seam.tickMs(seam.context) - started);
         if (remaining < 1) break;
     }
     result.code = endCode(verdict);
@@ -123,10 +163,11 @@ ReceiveResult socketReceive(int ch, const EndRule& rule, int budgetMs) {
 ReceiveResult socketReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
                                 int budgetMs) {
     ChannelState& s = g_state[ch];
-    std::memset(buffer, 0, static_cast<std::size_t>(capacity));
-    const SocketSeam seam{platformWaitReadable, platformRecv, platformTick, &s.socket};
+    clearForReceive(s, buffer, capacity);
+    const SocketSeam seam{platformWaitReadable, platformRecv, platformTick, &s, platformRecvWait};
     const ReceiveResult r =
         receiveFromSocket(seam, g_config[ch].IsUDP == 0, buffer, capacity, rule, budgetMs);
+    noteReceived(s, buffer, capacity, r.count);
     logFrameFrom(ch, false, buffer, r.count);
     return r;
 }
@@ -143,22 +184,41 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
         static_cast<std::uint32_t>(rules != nullptr ? std::max(rules->startCheckAfterMs, 0) : 0);
     bool graceUsed = false;
     EndVerdict verdict = EndVerdict::More;
+    // Just after the request the answer is not there yet: the receive waits for input before
+    // its first look instead of finding the port empty (a read and a count for nothing). The
+    // wait ends as soon as input arrives, and at the start check's time at the latest.
+    {
+        std::uint32_t wait = budget;
+        if (startArmed && startAfter > 0) wait = std::min(wait, startAfter);
+        seam.waitInput(seam.context, static_cast<int>(wait));
+    }
     for (;;) {
-        // Exactly what waits, so that the read returns at once whatever the port's own
-        // time-outs are.
-        int waiting = seam.bytesWaiting(seam.context);
-        if (waiting < 0) {
-            result.code = RESULT_COM_READ_ERROR;
-            return result;
-        }
-        waiting = std::min(waiting, capacity - result.count);
-        if (waiting > 0) {
-            const int got = seam.read(seam.context, buffer + result.count, waiting);
+        if (seam.readWaiting != nullptr) {
+            // What waits, read in one step (input is there at most looks).
+            const int room = capacity - result.count;
+            const int got = room > 0 ? seam.readWaiting(seam.context, buffer + result.count, room) : 0;
             if (got < 0) {
                 result.code = RESULT_COM_READ_ERROR;
                 return result;
             }
-            result.count += std::min(got, waiting);
+            result.count += std::min(got, room);
+        } else {
+            // Exactly what waits, so that the read returns at once whatever the port's own
+            // time-outs are.
+            int waiting = seam.bytesWaiting(seam.context);
+            if (waiting < 0) {
+                result.code = RESULT_COM_READ_ERROR;
+                return result;
+            }
+            waiting = std::min(waiting, capacity - result.count);
+            if (waiting > 0) {
+                const int got = seam.read(seam.context, buffer + result.count, waiting);
+                if (got < 0) {
+                    result.code = RESULT_COM_READ_ERROR;
+                    return result;
+                }
+                result.count += std::min(got, waiting);
+            }
         }
         verdict = judgeEnd(rule, buffer, result.count);
         if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
@@ -196,10 +256,11 @@ ReceiveResult serialReceive(int ch, const EndRule& rule, const SerialReceiveRule
 ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, const EndRule& rule,
                                 const SerialReceiveRules* rules, int budgetMs) {
     ChannelState& s = g_state[ch];
-    std::memset(buffer, 0, static_cast<std::size_t>(capacity));
-    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,
-                          platformSleep,        platformTick, &s.serialHandle};
+    clearForReceive(s, buffer, capacity);
+    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,   platformSleep,
+                          platformTick,         &s.serialHandle, platformReadWaiting};
     const ReceiveResult r = receiveFromSerial(seam, buffer, capacity, rule, rules, budgetMs);
+    noteReceived(s, buffer, capacity, r.count);
     logFrameFrom(ch, false, buffer, r.count);
     return r;
 }

@@ -65,6 +65,10 @@ struct SocketSeam {
     int (*recv)(void* context, std::uint8_t* buffer, int length);
     std::uint32_t (*tickMs)(void* context);
     void* context;
+    // The wait and the receive in one: bytes received (>0), 0 nothing within `waitMs`,
+    // -1 the wait itself failed, -2 readable with nothing to give. When null, the receive
+    // waits with waitReadable and then receives with recv, to the same effect.
+    int (*recvWait)(void* context, std::uint8_t* buffer, int length, int waitMs) = nullptr;
 };
 
 // Wait step of the socket receive, and the grace after a Plausible verdict.
@@ -99,6 +103,10 @@ struct SerialSeam {
     void (*sleepMs)(void* context, int ms);
     std::uint32_t (*tickMs)(void* context);
     void* context;
+    // What waits (at most `length` bytes) read in one: bytes read, 0 nothing, -1 failure or
+    // cannot tell, as bytesWaiting and then read would give. When null, the receive asks
+    // bytesWaiting and reads that many.
+    int (*readWaiting)(void* context, std::uint8_t* buffer, int length) = nullptr;
 };
 
 // A family's check of the first byte of an answer, once its time has come.

@@ -31,6 +31,7 @@ ResultCode serialSend(int ch, int length) {
 
 ResultCode serialSendFrom(int ch, const std::uint8_t* bytes, int length) {
     const int written = length > 0 ? platSerialWrite(g_state[ch].serialHandle, bytes, length) : -1;
+    noteRequestSent(ch, bytes, length);
     logFrameFrom(ch, true, bytes, length);
     return written == length ? RESULT_OK : RESULT_SEND_ERROR;
 }

@@ -21,10 +21,15 @@ constexpr int kQuietGapMs = 20;
 
 // Reads away one chunk of what waits within `waitMs`; the bytes read, 0 when nothing came
 // (or the peer closed the stream: the request's own send and receive report that).
+// The first look is a single receive that never waits, so that a clean channel costs one
+// system call that finds nothing.
 int readStaleChunk(ChannelState& s, int waitMs) {
     if (s.transport == Transport::Socket) {
-        if (s.socket == kInvalidSocket || platSocketWaitReadable(s.socket, waitMs) != 1) return 0;
-        return std::max(platSocketRecv(s.socket, s.receiveBuffer, kBufferSize), 0);
+        if (s.socket == kInvalidSocket) return 0;
+        if (waitMs > 0 && platSocketWaitReadable(s.socket, waitMs) != 1) return 0;
+        const int got = std::max(platSocketRecv(s.socket, s.receiveBuffer, kBufferSize), 0);
+        s.receiveDirty = std::max(s.receiveDirty, got);
+        return got;
     }
     if (s.serialHandle == kInvalidSerial) return 0;
     int waiting = platSerialBytesWaiting(s.serialHandle);
@@ -33,8 +38,10 @@ int readStaleChunk(ChannelState& s, int waitMs) {
         waiting = platSerialBytesWaiting(s.serialHandle);
     }
     if (waiting <= 0) return 0;
-    return std::max(platSerialRead(s.serialHandle, s.receiveBuffer, std::min(waiting, kBufferSize)),
-                    0);
+    const int got = std::max(
+        platSerialRead(s.serialHandle, s.receiveBuffer, std::min(waiting, kBufferSize)), 0);
+    s.receiveDirty = std::max(s.receiveDirty, got);
+    return got;
 }
 
 }  // namespace
@@ -44,11 +51,13 @@ ResultCode discardStaleInput(int ch) {
     // The budget is the request's own: the channel's Timeout, at least one wait step as
     // the receive gives a zero Timeout.
     const int budget = std::max<int>(g_config[ch].Timeout, kSocketWaitStepMs);
-    const std::uint32_t started = platTickMs();
+    // The clock is read only once something was found: a clean channel costs one look.
+    std::uint32_t started = 0;
     bool discarded = false;
     for (;;) {
         const int got = readStaleChunk(s, discarded ? kQuietGapMs : 0);
         if (got == 0) return RESULT_OK;
+        if (!discarded) started = platTickMs();
         discarded = true;
         logFrame(ch, false, got);
         if (static_cast<int>(platTickMs() - started) >= budget) return RESULT_BAD_RESPONSE;

@@ -5,14 +5,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
-void FrameWriter::putByte(std::uint8_t b) {
-    if (overflow || pos >= capacity) {
-        overflow = true;
-        return;
-    }
-    buffer[pos++] = b;
-}
-
 void FrameWriter::putBytes(const std::uint8_t* bytes, int count) {
     if (overflow || count < 0 || count > capacity - pos) {
         overflow = true;
@@ -22,19 +14,9 @@ void FrameWriter::putBytes(const std::uint8_t* bytes, int count) {
     pos += count;
 }
 
-void FrameWriter::putLe16(std::uint16_t v) {
-    putByte(static_cast<std::uint8_t>(v));
-    putByte(static_cast<std::uint8_t>(v >> 8));
-}
-
 void FrameWriter::putLe32(std::uint32_t v) {
     putLe16(static_cast<std::uint16_t>(v));
     putLe16(static_cast<std::uint16_t>(v >> 16));
-}
-
-void FrameWriter::putBe16(std::uint16_t v) {
-    putByte(static_cast<std::uint8_t>(v >> 8));
-    putByte(static_cast<std::uint8_t>(v));
 }
 
 void FrameWriter::putBe32(std::uint32_t v) {

@@ -15,11 +15,24 @@ struct FrameWriter {
     int pos;
     bool overflow;
 
-    void putByte(std::uint8_t b);
+    // The writes of single bytes and 16-bit fields are inline: every frame is made of them.
+    void putByte(std::uint8_t b) {
+        if (overflow || pos >= capacity) {
+            overflow = true;
+            return;
+        }
+        buffer[pos++] = b;
+    }
     void putBytes(const std::uint8_t* bytes, int count);
-    void putLe16(std::uint16_t v);
+    void putLe16(std::uint16_t v) {
+        putByte(static_cast<std::uint8_t>(v));
+        putByte(static_cast<std::uint8_t>(v >> 8));
+    }
     void putLe32(std::uint32_t v);
-    void putBe16(std::uint16_t v);
+    void putBe16(std::uint16_t v) {
+        putByte(static_cast<std::uint8_t>(v >> 8));
+        putByte(static_cast<std::uint8_t>(v));
+    }
     void putBe32(std::uint32_t v);
     // The characters of a NUL-terminated text, without the NUL.
     void putText(const char* text);

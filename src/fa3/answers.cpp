@@ -4,6 +4,7 @@
 // two other characters and an error code; CR LF at the end. Binary: the request's command
 // byte + 0x80, a status byte (0 = success), the number of data bytes (big-endian), the data.
 #include "core/text_fields.h"
+#include "core/word_runs.h"
 #include "fa3/fa3.h"
 
 namespace {
@@ -96,7 +97,10 @@ ResultCode fa3CheckAnswer(bool ascii, const std::uint8_t* request, const std::ui
                  : checkBinary(request, answer, count, out);
 }
 
-std::uint16_t fa3DataWord(bool ascii, const std::uint8_t* data, int k) {
-    if (ascii) return static_cast<std::uint16_t>(hexField(data + 4 * k, 4));
-    return static_cast<std::uint16_t>((data[2 * k] << 8) | data[2 * k + 1]);
+void fa3DataWords(bool ascii, const std::uint8_t* data, int n, std::uint16_t* out) {
+    if (ascii) {
+        hexWords(data, n, out);
+        return;
+    }
+    bigEndianWords(data, n, out);
 }

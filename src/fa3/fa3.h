@@ -125,9 +125,9 @@ inline int fa3DataSize(bool ascii, int words) {
     return words * (ascii ? 4 : 2);
 }
 
-// The k-th data word of an answer whose data begin at `data`: four hexadecimal characters
-// (read as the controller's fields are) or two bytes, high byte first.
-std::uint16_t fa3DataWord(bool ascii, const std::uint8_t* data, int k);
+// The `n` data words of an answer whose data begin at `data` into `out`: four hexadecimal
+// characters each (read as the controller's fields are) or two bytes, high byte first.
+void fa3DataWords(bool ascii, const std::uint8_t* data, int n, std::uint16_t* out);
 
 // ---- exchange ----
 

@@ -46,8 +46,8 @@ ResultCode transferRandom(int ch, const PlcDeviceEntry* list, std::int32_t count
         const ResultCode rc = fa3Exchange(ch, coding, command, length, n, &dataOffset);
         if (rc != RESULT_OK) return rc;
         if (reading) {
-            const std::uint8_t* data = g_state[ch].receiveBuffer + dataOffset;
-            for (int k = 0; k < n; ++k) readInto[moved + k] = fa3DataWord(coding.ascii, data, k);
+            fa3DataWords(coding.ascii, g_state[ch].receiveBuffer + dataOffset, n,
+                         readInto + moved);
         }
         moved += n;
         if (done != nullptr) *done = moved;

@@ -1,5 +1,6 @@
 // The two codings of FINS bytes: binary, and two hexadecimal characters per byte.
 #include "core/text_fields.h"
+#include "core/word_runs.h"
 #include "fins/link.h"
 
 namespace {
@@ -40,8 +41,7 @@ void putBitsBinary(FrameWriter& w, const std::uint16_t* values, int n) {
     for (int i = 0; i < n; ++i) w.putByte(values[i] != 0 ? 1 : 0);
 }
 void takeWordsBinary(const std::uint8_t* at, int n, std::uint16_t* values) {
-    for (int i = 0; i < n; ++i)
-        values[i] = static_cast<std::uint16_t>((at[2 * i] << 8) | at[2 * i + 1]);
+    bigEndianWords(at, n, values);
 }
 void takeBitsBinary(const std::uint8_t* at, int n, std::uint16_t* values) {
     for (int i = 0; i < n; ++i) values[i] = at[i] != 0 ? 1 : 0;
@@ -54,7 +54,7 @@ void putBitsText(FrameWriter& w, const std::uint16_t* values, int n) {
     for (int i = 0; i < n; ++i) w.putText(values[i] != 0 ? "01" : "00");
 }
 void takeWordsText(const std::uint8_t* at, int n, std::uint16_t* values) {
-    for (int i = 0; i < n; ++i) values[i] = static_cast<std::uint16_t>(hexField(at + 4 * i, 4));
+    hexWords(at, n, values);
 }
 void takeBitsText(const std::uint8_t* at, int n, std::uint16_t* values) {
     for (int i = 0; i < n; ++i) values[i] = bitText(at + 2 * i) ? 1 : 0;

@@ -15,7 +15,7 @@ namespace {
 
 template <bool Tcp>
 int beginFrame(int ch, std::uint16_t command) {
-    std::memset(g_state[ch].sendBuffer, 0, kBufferSize);
+    clearSendBuffer(ch);
     FrameWriter w = finsFrameWriter(ch, 0);
     return finsBuildHeader(w, g_fins[ch], Tcp, command);
 }

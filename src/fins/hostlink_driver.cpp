@@ -9,7 +9,7 @@
 namespace {
 
 int beginFrame(int ch, std::uint16_t command) {
-    std::memset(g_state[ch].sendBuffer, 0, kBufferSize);
+    clearSendBuffer(ch);
     FrameWriter w = finsFrameWriter(ch, 0);
     return hostLinkBuildHeader(w, g_fins[ch], command);
 }

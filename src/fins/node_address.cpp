@@ -22,7 +22,7 @@ ResultCode checkNodeAnswer(int ch, int count, Answer* out) {
 
 ResultCode finsNodeAddressExchange(int ch) {
     ChannelState& state = g_state[ch];
-    std::memset(state.sendBuffer, 0, kBufferSize);
+    clearSendBuffer(ch);
     FrameWriter writer = finsFrameWriter(ch, 0);
     // On failure the open closes the channel.
     const ExchangeSpec spec{

@@ -23,12 +23,8 @@ int kvRecordWidth(KvRecordForm form) {
 namespace {
 
 // The controller writes each value of a ".H" read as four upper-case hexadecimal digits.
-bool isHexDigit(std::uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
 bool isHexValue(const std::uint8_t* text) {
-    return isHexDigit(text[0]) && isHexDigit(text[1]) && isHexDigit(text[2]) && isHexDigit(text[3]);
+    return isUpperHexWord(text);
 }
 
 // One record without its separator: "XXXX", or "c,XXXX,XXXX" with a contact of 0 or 1.
@@ -50,6 +46,17 @@ ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvR
     // Anything more than the records asked for (stray bytes ahead of the answer, the rest of
     // an earlier one) makes every position uncertain: no value is taken from it.
     if (count > exact) return RESULT_BAD_RESPONSE;
+    if (form == KvRecordForm::Word) {
+        // The common read, a run of words: each "XXXX " with CR LF after the last.
+        const int lastAt = 5 * (values - 1);
+        for (int at = 0; at < lastAt; at += 5) {
+            if (!isUpperHexWord(answer + at) || answer[at + 4] != ' ') return RESULT_BAD_RESPONSE;
+        }
+        return isUpperHexWord(answer + lastAt) && answer[lastAt + 4] == 0x0D &&
+                       answer[lastAt + 5] == 0x0A
+                   ? RESULT_OK
+                   : RESULT_BAD_RESPONSE;
+    }
     for (int k = 0; k < values; ++k) {
         const std::uint8_t* record = answer + static_cast<long long>(width) * k;
         if (!isRecord(record, form)) return RESULT_BAD_RESPONSE;
@@ -61,16 +68,17 @@ ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvR
     return RESULT_OK;
 }
 
-std::uint16_t kvRecordValue(const std::uint8_t* answer, int index, KvRecordForm form) {
-    const std::uint8_t* record = answer + kvRecordWidth(form) * index;
-    switch (form) {
-        case KvRecordForm::Word:
-            return static_cast<std::uint16_t>(hexField(record, 4));
-        case KvRecordForm::Contact:
-            return record[0] == '0' ? 0 : 1;
-        case KvRecordForm::FirstValue:
-            return static_cast<std::uint16_t>(hexField(record + 2, 4));
-        default:
-            return static_cast<std::uint16_t>(hexField(record + 7, 4));
+void kvRecordValues(const std::uint8_t* answer, int n, KvRecordForm form, std::uint16_t* out) {
+    const int width = kvRecordWidth(form);
+    if (form == KvRecordForm::Contact) {
+        for (int k = 0; k < n; ++k) out[k] = answer[width * k] == '0' ? 0 : 1;
+        return;
     }
+    // Accepted records hold four upper-case digits where the value is.
+    if (form == KvRecordForm::Word) {
+        for (int k = 0; k < n; ++k) out[k] = hexWordOfDigits(answer + 5 * k);
+        return;
+    }
+    const std::uint8_t* values = answer + (form == KvRecordForm::FirstValue ? 2 : 7);
+    for (int k = 0; k < n; ++k) out[k] = hexWordOfDigits(values + 12 * k);
 }

@@ -39,7 +39,7 @@ ResultCode kvReadDeviceBlock(int ch, std::int32_t type, std::int32_t start, std:
         ResultCode r = kvExchange(ch, w, KvReply::Records, &length);
         if (r == RESULT_OK) r = kvCheckRecords(answer, length, n, device->record);
         if (r != RESULT_OK) return r;
-        for (int k = 0; k < n; ++k) values[first + k] = kvRecordValue(answer, k, device->record);
+        kvRecordValues(answer, n, device->record, values + first);
         first += n;
         if (done != nullptr) *done = first;
     }

@@ -22,7 +22,7 @@ constexpr int kKvAreaSize = 8192;
 
 static_assert(kKvAreaSize <= kLogFrameMax, "the frame log holds a whole request or answer");
 
-struct KvAreas {
+struct alignas(kCacheLine) KvAreas {
     std::uint8_t request[kKvAreaSize];
     std::uint8_t answer[kKvAreaSize];
 };
@@ -71,8 +71,8 @@ int kvRecordWidth(KvRecordForm form);
 // bytes), so that no value is ever taken from a line that is not the answer.
 ResultCode kvCheckRecords(const std::uint8_t* answer, int count, int values, KvRecordForm form);
 
-// Value `index` of an answer that kvCheckRecords accepted.
-std::uint16_t kvRecordValue(const std::uint8_t* answer, int index, KvRecordForm form);
+// The first `n` values of an answer that kvCheckRecords accepted, into `out`.
+void kvRecordValues(const std::uint8_t* answer, int n, KvRecordForm form, std::uint16_t* out);
 
 // ---- random read ----
 

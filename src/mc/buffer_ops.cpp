@@ -93,17 +93,19 @@ void putBufferWord(FrameWriter& w, McCoding coding, std::uint16_t value) {
     }
 }
 
-std::uint16_t bufferWord(McCoding coding, const std::uint8_t* data) {
-    if (coding.ascii) {
-        return static_cast<std::uint16_t>((hexField(data, 2) & 0xFF) |
-                                          ((hexField(data + 2, 2) & 0xFF) << 8));
+void bufferWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t* out) {
+    if (!coding.ascii) {
+        mcDataWords(coding, data, n, out);
+        return;
     }
-    return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-}
-
-void bufferWords(McCoding coding, const std::uint8_t* data, int words, std::uint16_t* out) {
-    const int size = coding.ascii ? 4 : 2;
-    for (int k = 0; k < words; ++k) out[k] = bufferWord(coding, data + k * size);
+    for (int k = 0; k < n; ++k) {
+        const std::uint8_t* at = data + 4 * k;
+        // Four digits are the two bytes, high-order first: swapped into place.
+        const int digits = hexWordDigits(at);
+        out[k] = digits >= 0 ? static_cast<std::uint16_t>((digits >> 8) | ((digits & 0xFF) << 8))
+                             : static_cast<std::uint16_t>((hexField(at, 2) & 0xFF) |
+                                                          ((hexField(at + 2, 2) & 0xFF) << 8));
+    }
 }
 
 }  // namespace

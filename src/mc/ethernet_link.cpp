@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/exchange.h"
+#include "core/word_runs.h"
 #include "mc/ethernet.h"
 
 bool mcEthernetFrame(std::int32_t protocol, McFrame* frame) {
@@ -102,7 +103,7 @@ namespace {
 int writeChannelHeader(int ch, McCoding coding, std::uint16_t command, std::uint16_t subcommand,
                        std::uint16_t requestDataLength, int* lengthOffset) {
     ChannelState& s = g_state[ch];
-    std::memset(s.sendBuffer, 0, sizeof s.sendBuffer);
+    clearSendBuffer(ch);
     return mcWriteHeader(s.sendBuffer, coding, g_mc[ch], &s.frameSerialNumber, command, subcommand,
                          requestDataLength, lengthOffset);
 }
@@ -205,50 +206,19 @@ FrameWriter mcWriterAt(int ch, int pos) {
     return FrameWriter{g_state[ch].sendBuffer, kBufferSize, pos, false};
 }
 
-namespace {
-
-// The value of each byte as a hexadecimal digit, -1 for any other character: a lookup with
-// no branch on the digit, as a long answer's words are read one after the other.
-struct HexDigits {
-    std::int8_t value[256];
-    constexpr HexDigits() : value{} {
-        for (int c = 0; c < 256; ++c) value[c] = -1;
-        for (int k = 0; k < 10; ++k) value['0' + k] = static_cast<std::int8_t>(k);
-        for (int k = 0; k < 6; ++k) {
-            value['A' + k] = static_cast<std::int8_t>(10 + k);
-            value['a' + k] = static_cast<std::int8_t>(10 + k);
-        }
-    }
-};
-constexpr HexDigits kHexDigits;
-
-// Four digits, as answers carry them, without the general field reading; anything else
-// (blanks, a sign, a stray character) is read as the field reader reads it.
-inline std::uint16_t asciiWord(const std::uint8_t* data) {
-    const int a = kHexDigits.value[data[0]];
-    const int b = kHexDigits.value[data[1]];
-    const int c = kHexDigits.value[data[2]];
-    const int d = kHexDigits.value[data[3]];
-    if ((a | b | c | d) >= 0)
-        return static_cast<std::uint16_t>((a << 12) | (b << 8) | (c << 4) | d);
-    return static_cast<std::uint16_t>(signedHexField(data, 4));
-}
-
-}  // namespace
-
+// Anything but four digits (blanks, a sign, a stray character) is read as the field reader
+// reads it.
 std::uint16_t mcDataWord(McCoding coding, const std::uint8_t* data) {
     if (!coding.ascii) return static_cast<std::uint16_t>(data[0] | (data[1] << 8));
-    return asciiWord(data);
+    return static_cast<std::uint16_t>(hexField(data, 4));
 }
 
-void mcDataWords(McCoding coding, const std::uint8_t* data, int words, std::uint16_t* out) {
+void mcDataWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t* out) {
     if (coding.ascii) {
-        for (int k = 0; k < words; ++k) out[k] = asciiWord(data + 4 * k);
-    } else {
-        for (int k = 0; k < words; ++k) {
-            out[k] = static_cast<std::uint16_t>(data[2 * k] | (data[2 * k + 1] << 8));
-        }
+        hexWords(data, n, out);
+        return;
     }
+    littleEndianWords(data, n, out);
 }
 
 void mcPutDataWord(FrameWriter& w, McCoding coding, std::uint16_t value) {

@@ -71,8 +71,8 @@ inline int mcWordDataSize(McCoding coding, int words) {
 
 // A device word of an answer's data: four hexadecimal characters or 16-bit little-endian.
 std::uint16_t mcDataWord(McCoding coding, const std::uint8_t* data);
-// `words` device words of an answer's data from `data` on into `out`, each as mcDataWord reads it.
-void mcDataWords(McCoding coding, const std::uint8_t* data, int words, std::uint16_t* out);
+// `n` such words back to back, each read as mcDataWord reads it.
+void mcDataWords(McCoding coding, const std::uint8_t* data, int n, std::uint16_t* out);
 // A device word into a request: "%04X" or 16-bit little-endian.
 void mcPutDataWord(FrameWriter& w, McCoding coding, std::uint16_t value);
 

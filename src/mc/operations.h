@@ -32,8 +32,8 @@ private:
     ResultCode (*call_)(const void*, FrameWriter&, std::int32_t, int);
 };
 
-// The words of an answer's data: `words` of them from `data` into `out`.
-using McWordsDecoder = void (*)(McCoding coding, const std::uint8_t* data, int words,
+// The `n` words of an answer's data at `data` into `out`, in one loop per coding.
+using McWordsDecoder = void (*)(McCoding coding, const std::uint8_t* data, int n,
                                 std::uint16_t* out);
 
 // Moves `count` words in requests of at most `limit` words, each the link's header of

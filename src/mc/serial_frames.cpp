@@ -23,7 +23,7 @@ int mcSerialBuildHeader(int ch, McCoding coding, const char* letters, std::uint1
                         std::uint16_t subcommand, std::uint16_t length, int* lengthOffset) {
     ChannelState& s = g_state[ch];
     const McConfig& mc = g_mc[ch];
-    std::memset(s.sendBuffer, 0, sizeof s.sendBuffer);
+    clearSendBuffer(ch);
     FrameWriter w{s.sendBuffer, kBufferSize, 0, false};
     const auto station = static_cast<std::uint32_t>(mc.StnNoC24);
     const auto network = static_cast<std::uint32_t>(mc.NetworkNumber);

@@ -79,7 +79,7 @@ constexpr std::uint8_t kOpenByte = 0x0C;
 
 void mcSerialOpenFrame(int ch) {
     ChannelState& s = g_state[ch];
-    std::memset(s.sendBuffer, 0, sizeof s.sendBuffer);
+    clearSendBuffer(ch);
     if (g_config[ch].MCFormat == 5) {
         g_config[ch].IsAscii = 0;
         int lengthOffset = 0;

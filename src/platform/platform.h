@@ -4,12 +4,14 @@
 // Surface:
 //   sockets      platSocketsStart/Release, platSocketCreate (non-blocking), platSocketBind,
 //                platUdpConnect, platTcpConnect (connect loop with a millisecond budget),
-//                platSocketWaitReadable, platSocketRecv, platSocketSend, platSocketClose,
+//                platSocketWaitReadable, platSocketRecv, platSocketRecvWait, platSocketSend,
+//                platSocketClose,
 //                platSocketLocalAddress, platParseIPv4
 //   adapters     platReadAdapters (description and first IPv4 address of each adapter)
 //   addresses    platReadAddressTable (local IPv4 address and mask of each row)
 //   serial       platSerialOpen (exclusive), platSerialConfigure, platSerialPurge,
-//                platSerialBytesWaiting, platSerialWaitInput, platSerialRead, platSerialWrite,
+//                platSerialBytesWaiting, platSerialWaitInput, platSerialRead,
+//                platSerialReadWaiting, platSerialWrite,
 //                platSerialClose, platSerialAvailable
 //   time         platTickMs, platLocalTime, platSleepMs
 //   module       platModuleFolder, platPathSeparator
@@ -43,8 +45,16 @@ void platUdpConnect(PlatSocket s, const PlatSockAddr& peer);
 bool platTcpConnect(PlatSocket s, const PlatSockAddr& peer, int budgetMs);
 // 1 readable, 0 time-out, -1 failure of the wait itself.
 int platSocketWaitReadable(PlatSocket s, int waitMs);
-// >0 bytes received; 0 connection closed; -1 nothing (would block) or failure.
+// >0 bytes received; 0 connection closed; -1 nothing (would block) or failure. Never
+// waits.
 int platSocketRecv(PlatSocket s, void* buffer, int length);
+// Receives what arrives within `waitMs` (at least 1) in one call where the system allows:
+// >0 bytes received; 0 nothing arrived within the wait; -1 the wait itself failed; -2 the
+// socket turned readable with nothing to give (a closed or reset stream, an empty
+// datagram, a refused datagram). `waitSet` is the caller's record of the receive wait
+// last given to this socket, -1 for a socket not received on yet; the platform keeps it,
+// so that an unchanged wait costs no extra call.
+int platSocketRecvWait(PlatSocket s, void* buffer, int length, int waitMs, int* waitSet);
 // The system's send result: bytes sent, or 0/-1.
 int platSocketSend(PlatSocket s, const void* data, int length);
 void platSocketClose(PlatSocket s);
@@ -76,6 +86,11 @@ int platSerialBytesWaiting(PlatSerial h);  // bytes in the input queue; -1 on fa
 // Sleeps until input arrives or waitMs passes (never spins); returns at once on input.
 void platSerialWaitInput(PlatSerial h, int waitMs);
 int platSerialRead(PlatSerial h, void* buffer, int length);       // bytes read or -1
+// Reads what waits in the input queue (at most `length` bytes) without waiting, as
+// platSerialBytesWaiting and then platSerialRead of that many would: bytes read, 0 when
+// nothing waits, -1 when the port cannot tell or the read fails. Where the system allows,
+// input that waits costs one call.
+int platSerialReadWaiting(PlatSerial h, void* buffer, int length);
 int platSerialWrite(PlatSerial h, const void* data, int length);  // bytes written or -1
 void platSerialClose(PlatSerial h);
 bool platSerialAvailable(int number);  // exists and can be opened now

@@ -7,6 +7,7 @@
 
 #include "core/checks.h"
 #include "core/text_fields.h"
+#include "core/word_runs.h"
 #include "core/writer.h"
 
 namespace {
@@ -113,6 +114,18 @@ TEST(TextFields, ConvertOnlyTheFieldsOwnCharacters) {
     EXPECT_EQ(decField(u8("0012"), 4), 12);
     EXPECT_EQ(decField(u8("12A4"), 4), 12);
     EXPECT_EQ(decField(u8("12345"), 2), 12);
+    // Blanks, a sign and a "0x" prefix are read as the C library reads them; a NUL ends
+    // the field.
+    EXPECT_EQ(hexField(u8(" -1"), 3), 0xFFFFFFFFu);
+    EXPECT_EQ(signedHexField(u8("\t-1A"), 4), -0x1A);
+    EXPECT_EQ(hexField(u8("0x1F"), 4), 0x1Fu);
+    EXPECT_EQ(hexField(u8("0x"), 2), 0u);
+    EXPECT_EQ(hexField(u8("1\0"
+                          "23"),
+                       4),
+              1u);
+    EXPECT_EQ(decField(u8("+0x9"), 4), 0);
+    EXPECT_EQ(decField(u8(" -42"), 4), -42);
 
     const std::uint8_t* answer = u8("11OK0001\r\n");
     EXPECT_TRUE(textAt(answer, 10, 2, "OK"));
@@ -120,6 +133,28 @@ TEST(TextFields, ConvertOnlyTheFieldsOwnCharacters) {
     EXPECT_FALSE(textAt(answer, 9, 8, "\r\n"));  // the LF has not arrived
     EXPECT_FALSE(textAt(answer, 10, 3, "OK"));
     EXPECT_FALSE(textAt(answer, 10, -1, "1"));
+}
+
+// Runs of every length up to two groups and a remainder, from an odd address, so that a
+// slip at a group's edge or in the remainder shows.
+TEST(WordRuns, BothByteOrdersAtEveryLength) {
+    std::uint8_t bytes[1 + 2 * 11];
+    for (int i = 0; i < static_cast<int>(sizeof bytes); ++i) bytes[i] = static_cast<std::uint8_t>(0x11 * i + 3);
+    const std::uint8_t* data = bytes + 1;
+    for (int n = 0; n <= 11; ++n) {
+        std::uint16_t little[12], big[12];
+        std::memset(little, 0xEE, sizeof little);
+        std::memset(big, 0xEE, sizeof big);
+        littleEndianWords(data, n, little);
+        bigEndianWords(data, n, big);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(little[k], data[2 * k] | (data[2 * k + 1] << 8)) << n << " " << k;
+            EXPECT_EQ(big[k], (data[2 * k] << 8) | data[2 * k + 1]) << n << " " << k;
+        }
+        // Nothing past the run.
+        EXPECT_EQ(little[n], 0xEEEE) << n;
+        EXPECT_EQ(big[n], 0xEEEE) << n;
+    }
 }
 
 TEST(Checks, SumAndExclusiveOrCodes) {

@@ -267,7 +267,10 @@ struct SerialEvent {
 class FakeSerial {
 public:
     explicit FakeSerial(std::vector<SerialEvent> events) : events_(std::move(events)) {}
-    SerialSeam seam() { return SerialSeam{bytesWaiting, read, waitInput, sleepMs, tick, this}; }
+    // The receive reads after each wait in one step (readWaiting), as the real port does.
+    SerialSeam seam() {
+        return SerialSeam{bytesWaiting, read, waitInput, sleepMs, tick, this, readWaiting};
+    }
     std::uint32_t now = 0;
     int polls = 0;
     int waits = 0;
@@ -298,6 +301,10 @@ private:
         std::memcpy(buffer, f.queue_.data(), static_cast<std::size_t>(n));
         f.queue_.erase(f.queue_.begin(), f.queue_.begin() + n);
         return n;
+    }
+    static int readWaiting(void* c, std::uint8_t* buffer, int length) {
+        const int waiting = bytesWaiting(c);
+        return waiting <= 0 ? waiting : read(c, buffer, std::min(waiting, length));
     }
     static void waitInput(void* c, int waitMs) {
         FakeSerial& f = self(c);

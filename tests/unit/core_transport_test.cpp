@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/receive.h"
 #include "core/transport.h"
 #include "core_fixture.h"
 #include "platform/posix/serial_line.h"
@@ -125,6 +126,55 @@ TEST_F(TransportTest, UdpSendsReachThePeerAndItsAnswerComesBack) {
     ASSERT_EQ(platSocketWaitReadable(g_state[0].socket, 2000), 1);
     discardStaleInput(0);
     EXPECT_EQ(platSocketWaitReadable(g_state[0].socket, 0), 0);
+}
+
+// Buffers are cleared only as far as earlier frames reached, yet stay all zero past what
+// the current frame holds: after a long answer, a flood read away as stale input, a request
+// written without a clear, or one written and never sent.
+TEST_F(TransportTest, BuffersStayZeroPastTheCurrentFrame) {
+    UdpPeer peer;
+    setPortNumber(0, peer.port());
+    ASSERT_EQ(PLC_Open(0), RESULT_OK);
+    ChannelState& s = g_state[0];
+    auto zeroFrom = [](const std::uint8_t* b, int from) {
+        for (int i = from; i < kBufferSize; ++i) {
+            if (b[i] != 0) return i;
+        }
+        return -1;
+    };
+    auto exchangeOnce = [&](int requestLength, bool clearFirst, int answerLength) {
+        if (clearFirst) clearSendBuffer(0);
+        std::memset(s.sendBuffer, 0xEE, static_cast<std::size_t>(requestLength));
+        ASSERT_EQ(socketSend(0, requestLength), RESULT_OK);
+        ASSERT_EQ(peer.receive(2000).size(), static_cast<std::size_t>(requestLength));
+        peer.reply(std::vector<std::uint8_t>(static_cast<std::size_t>(answerLength), 0xAA));
+        const ReceiveResult r =
+            socketReceive(0, fullOrRangeRule(answerLength, answerLength, answerLength), 2000);
+        ASSERT_EQ(r.count, answerLength);
+    };
+
+    exchangeOnce(2000, true, 3000);
+    exchangeOnce(10, true, 5);
+    EXPECT_EQ(zeroFrom(s.sendBuffer, 10), -1);
+    EXPECT_EQ(zeroFrom(s.receiveBuffer, 5), -1);
+
+    // A flood waiting before the request is read into receiveBuffer and away.
+    peer.reply(std::vector<std::uint8_t>(kBufferSize, 0xBB));
+    ASSERT_EQ(platSocketWaitReadable(s.socket, 2000), 1);
+    ASSERT_EQ(discardStaleInput(0), RESULT_OK);
+    exchangeOnce(10, true, 5);
+    EXPECT_EQ(zeroFrom(s.receiveBuffer, 5), -1);
+
+    // A request written over what was there, without a clear, then a cleared one.
+    exchangeOnce(700, false, 5);
+    exchangeOnce(12, true, 5);
+    EXPECT_EQ(zeroFrom(s.sendBuffer, 12), -1);
+
+    // A request that was written in full and never sent.
+    clearSendBuffer(0);
+    std::memset(s.sendBuffer, 0xEE, kBufferSize);
+    exchangeOnce(8, true, 5);
+    EXPECT_EQ(zeroFrom(s.sendBuffer, 8), -1);
 }
 
 TEST_F(TransportTest, BindAdapterChoosesTheLocalAddress) {

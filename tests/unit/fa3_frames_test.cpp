@@ -250,13 +250,16 @@ TEST(Fa3Answers, DataAreTakenOnlyFromBytesThatArrived) {
     const std::uint8_t few[8] = {0x91, 0x00, 0x00, 0x02, 0x12, 0x34, 0x56, 0x78};
     ASSERT_EQ(fa3CheckAnswer(false, kBinRead.data(), few, 8, &a), RESULT_OK);
     EXPECT_FALSE(dataArrived(a, 8, fa3DataSize(false, 2), true));
-    EXPECT_EQ(fa3DataWord(false, few + 4, 1), 0x5678);
+    std::uint16_t words[2] = {};
+    fa3DataWords(false, few + 4, 2, words);
+    EXPECT_EQ(words[1], 0x5678);
     // ASCII: the data are what lies between "11OK" and CR LF.
     const Bytes two = text("11OK1234\r\n");
     ASSERT_EQ(fa3CheckAnswer(true, kAscRead.data(), two.data(), 10, &a), RESULT_OK);
     EXPECT_TRUE(dataArrived(a, 10, fa3DataSize(true, 1), true));
     EXPECT_FALSE(dataArrived(a, 10, fa3DataSize(true, 2), true));
-    EXPECT_EQ(fa3DataWord(true, two.data() + a.dataOffset, 0), 0x1234);
+    fa3DataWords(true, two.data() + a.dataOffset, 1, words);
+    EXPECT_EQ(words[0], 0x1234);
 }
 
 }  // namespace

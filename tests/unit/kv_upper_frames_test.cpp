@@ -233,9 +233,9 @@ TEST(KvAnswers, ReadRecords) {
         SCOPED_TRACE(c.answer);
         const Bytes a = text(c.answer);
         ASSERT_EQ(kvCheckRecords(a.data(), static_cast<int>(a.size()), c.values, c.form), c.result);
-        for (std::size_t k = 0; k < c.decoded.size(); ++k) {
-            EXPECT_EQ(kvRecordValue(a.data(), static_cast<int>(k), c.form), c.decoded[k]) << k;
-        }
+        std::vector<std::uint16_t> decoded(c.decoded.size());
+        kvRecordValues(a.data(), static_cast<int>(decoded.size()), c.form, decoded.data());
+        EXPECT_EQ(decoded, c.decoded);
     }
 }
 

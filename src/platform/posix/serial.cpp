@@ -104,6 +104,20 @@ int platSerialRead(PlatSerial h, void* buffer, int length) {
     return static_cast<int>(n);
 }
 
+// The port reads without waiting (O_NONBLOCK, VMIN and VTIME 0): the read alone brings what
+// waits. A read that brings nothing cannot tell an empty queue from a port that is gone (a
+// hung-up terminal reads as empty); the count of waiting bytes then tells them apart.
+int platSerialReadWaiting(PlatSerial h, void* buffer, int length) {
+    if (length <= 0) return 0;
+    const ssize_t n = ::read(fd(h), buffer, static_cast<std::size_t>(length));
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    const int waiting = platSerialBytesWaiting(h);
+    if (waiting <= 0) return waiting;
+    // Input that arrived between the read and the count.
+    return platSerialRead(h, buffer, waiting < length ? waiting : length);
+}
+
 int platSerialWrite(PlatSerial h, const void* data, int length) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     int written = 0;

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -105,14 +106,40 @@ int platSocketWaitReadable(PlatSocket s, int waitMs) {
 
 int platSocketRecv(PlatSocket s, void* buffer, int length) {
     if (length <= 0) return -1;
-    const ssize_t n = ::recv(fd(s), buffer, static_cast<std::size_t>(length), 0);
+    const ssize_t n = ::recv(fd(s), buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
     if (n < 0) return -1;
     return static_cast<int>(n);
 }
 
+// The wait happens inside the receive: the socket turns blocking on its first wait (its
+// connect is done by then) with the wait as its receive time-out, which is set again only
+// when it changes. Every other receive and send passes MSG_DONTWAIT, so none of them ever
+// blocks.
+int platSocketRecvWait(PlatSocket s, void* buffer, int length, int waitMs, int* waitSet) {
+    if (length <= 0) return -2;
+    if (waitMs < 1) waitMs = 1;
+    if (*waitSet < 0) {
+        const int flags = ::fcntl(fd(s), F_GETFL, 0);
+        if (flags < 0 || ::fcntl(fd(s), F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+    }
+    if (*waitSet != waitMs) {
+        timeval tv{waitMs / 1000, (waitMs % 1000) * 1000};
+        if (::setsockopt(fd(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return -1;
+        *waitSet = waitMs;
+    }
+    const ssize_t n = ::recv(fd(s), buffer, static_cast<std::size_t>(length), 0);
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) return -2;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    // Not a socket to receive on at all: the wait itself failed, as poll would say.
+    if (errno == EBADF || errno == ENOTSOCK || errno == EFAULT || errno == EINVAL) return -1;
+    return -2;  // a pending socket error (refused, reset): readable with nothing to give
+}
+
 int platSocketSend(PlatSocket s, const void* data, int length) {
     if (length <= 0) return 0;
-    const ssize_t n = ::send(fd(s), data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(fd(s), data, static_cast<std::size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     return n < 0 ? -1 : static_cast<int>(n);
 }
 

@@ -120,6 +120,13 @@ int platSerialRead(PlatSerial h, void* buffer, int length) {
     return static_cast<int>(got);
 }
 
+// ReadFile waits by the port's time-outs: only the bytes the queue holds are asked for.
+int platSerialReadWaiting(PlatSerial h, void* buffer, int length) {
+    const int waiting = platSerialBytesWaiting(h);
+    if (waiting <= 0) return waiting;
+    return platSerialRead(h, buffer, waiting < length ? waiting : length);
+}
+
 int platSerialWrite(PlatSerial h, const void* data, int length) {
     if (length <= 0) return 0;
     DWORD put = 0;

@@ -174,6 +174,15 @@ int platSocketRecv(PlatSocket s, void* buffer, int length) {
     return n == SOCKET_ERROR ? -1 : n;
 }
 
+// Winsock sockets stay non-blocking: the wait is a select before the receive.
+int platSocketRecvWait(PlatSocket s, void* buffer, int length, int waitMs, int* waitSet) {
+    *waitSet = waitMs;
+    const int ready = platSocketWaitReadable(s, waitMs < 1 ? 1 : waitMs);
+    if (ready <= 0) return ready;
+    const int got = platSocketRecv(s, buffer, length);
+    return got > 0 ? got : -2;
+}
+
 int platSocketSend(PlatSocket s, const void* data, int length) {
     return send(toSocket(s), static_cast<const char*>(data), length, 0);
 }
