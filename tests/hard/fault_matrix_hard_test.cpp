@@ -36,6 +36,13 @@ bool isFins(const Row& r) {
 bool is1E(const Row& r) {
     return r.protocol == PROTOCOL_MC_1E;
 }
+bool isFa3(const Row& r) {
+    return std::string(r.family) == "fa3";
+}
+// The KV upper link: lines ended by CR LF, whose receive ends only at a line end.
+bool isKvUpper(const Row& r) {
+    return std::string(r.family) == "kv";
+}
 
 // What one cell does around the read.
 struct Cell {
@@ -54,8 +61,9 @@ struct FaultCase {
     void (*arm)(Cell&);
     bool (*right)(const Row&, std::uint32_t code);
     void (*disarm)(Cell&) = nullptr;
-    bool waitsWholeTimeout = false;  // the code can only come once the Timeout has passed
-    int lateAnswerMs = 0;            // an answer still comes this long after the request
+    // The code can only come once the Timeout has passed (null: it comes at once).
+    bool (*waitsWholeTimeout)(const Row&) = nullptr;
+    int lateAnswerMs = 0;  // an answer still comes this long after the request
 };
 
 bool always(const Row&) {
@@ -63,6 +71,9 @@ bool always(const Row&) {
 }
 bool tcpOnly(const Row& r) {
     return r.tcp;
+}
+bool notKvUpper(const Row& r) {
+    return !isKvUpper(r);
 }
 bool finsTcpOnly(const Row& r) {
     return r.tcp && isFins(r);
@@ -73,27 +84,36 @@ bool controllerCode(std::uint32_t code) {
 
 const FaultCase kFaults[] = {
     {"silence", always, [](Cell& c) { c.fault("silent once"); },
-     [](const Row&, std::uint32_t code) { return code == RESULT_NO_RESPONSE; }, nullptr, true},
+     [](const Row&, std::uint32_t code) { return code == RESULT_NO_RESPONSE; }, nullptr, always},
     {"late", always, [](Cell& c) { c.fault("late 700 once"); },
-     [](const Row&, std::uint32_t code) { return code == RESULT_NO_RESPONSE; }, nullptr, true, 700},
+     [](const Row&, std::uint32_t code) { return code == RESULT_NO_RESPONSE; }, nullptr, always,
+     700},
     // The first piece is one byte: no answer of any row is that short, error answers included.
     {"split", always, [](Cell& c) { c.fault("split 1 100 once"); },
      [](const Row&, std::uint32_t code) { return code == RESULT_OK; }},
     // Noise of the answer's own length: whole, so it is judged rather than waited for. A FINS
     // answer over UDP has nothing but its length to be judged by: its end code field then
-    // carries noise, and the noise is returned as the controller's code.
+    // carries noise, and the noise is returned as the controller's code. A KV upper-link
+    // answer ends at its CR LF only: noise without one is waited on for the whole Timeout,
+    // and a receive without a complete line is no answer.
     {"garbage", always,
      [](Cell& c) { c.fault("garbage " + std::to_string(c.answerLength) + " once"); },
      [](const Row& r, std::uint32_t code) {
+         if (isKvUpper(r)) return code == RESULT_NO_RESPONSE;
          return code == RESULT_BAD_RESPONSE || (isFins(r) && !r.tcp && controllerCode(code));
-     }},
+     },
+     nullptr, isKvUpper},
     // MC: the subheader of another frame. FINS/TCP: no "FINS" at the start. FINS over UDP:
     // a command's ICF in place of a response's, which is not examined, so the answer counts.
-    {"wrong header", always,
+    // FA-M3: "2" in place of "1" (ASCII), the command byte without its answer bit (binary).
+    // A KV upper-link answer has no header.
+    {"wrong header", notKvUpper,
      [](Cell& c) {
          if (isFins(c.row)) {
              c.relay.onNextAnswer(Relay::Next::SpoilHeader, c.row.tcp ? 0 : c.row.headerAt,
                                   c.row.tcp ? 0x20 : c.row.headerMask);
+         } else if (isFa3(c.row)) {
+             c.set("header once");
          } else {
              c.set("subheader once");
          }
@@ -101,25 +121,45 @@ const FaultCase kFaults[] = {
      [](const Row& r, std::uint32_t code) {
          return code == (isFins(r) && !r.tcp ? RESULT_OK : RESULT_BAD_RESPONSE);
      }},
-    {"short data", always, [](Cell& c) { c.set(isFins(c.row) ? "fewdata on" : "fewdata once"); },
+    // One word fewer: an answer of a length no answer to the read has, waited on to the end
+    // of the Timeout. The KV upper link's answer one record fewer is a whole line, judged at
+    // once.
+    {"short data", always,
+     [](Cell& c) {
+         if (isKvUpper(c.row)) {
+             c.set("short 5 once");  // " XXXX", the last record and its separator
+         } else {
+             c.set(isFins(c.row) ? "fewdata on" : "fewdata once");
+         }
+     },
      [](const Row&, std::uint32_t code) { return code == RESULT_SHORT_RESPONSE; },
      [](Cell& c) {
          if (isFins(c.row)) c.set("fewdata off");
      },
-     true},
+     notKvUpper},
     // More bytes than the answer's length are neither it nor an error answer: the wait goes
-    // on for the whole Timeout and ends short.
+    // on for the whole Timeout and ends short. A KV upper-link line with bytes after its
+    // CR LF has no line end: no answer.
     {"extra bytes", always, [](Cell& c) { c.fault("extra 7 once"); },
-     [](const Row&, std::uint32_t code) { return code == RESULT_SHORT_RESPONSE; }, nullptr, true},
+     [](const Row& r, std::uint32_t code) {
+         return code == (isKvUpper(r) ? RESULT_NO_RESPONSE : RESULT_SHORT_RESPONSE);
+     },
+     nullptr, always},
     {"error code", always,
      [](Cell& c) {
          if (isFins(c.row)) {
              c.set("endcode 1103");
+         } else if (isFa3(c.row)) {
+             c.set("error 04 once");  // "1cER04" CR LF, or status 04 without data
+         } else if (isKvUpper(c.row)) {
+             c.set("error E1 once");  // "E1" CR LF, read as hexadecimal
          } else {
              c.set(is1E(c.row) ? "endcode 51 once" : "endcode C059 once");
          }
      },
      [](const Row& r, std::uint32_t code) {
+         if (isFa3(r)) return code == 0x04u;
+         if (isKvUpper(r)) return code == 0xE1u;
          return code == (isFins(r) ? 0x1103u : (is1E(r) ? 0x51u : 0xC059u));
      },
      [](Cell& c) {
@@ -196,7 +236,7 @@ TEST_P(FaultMatrix, EveryFaultGivesItsCodeInTimeAndTheNextReadIsRight) {
             EXPECT_EQ(got, truth) << "an answer taken is the true one";
         }
         EXPECT_LE(ms, kTimeoutMs + kSlackMs);
-        if (f.waitsWholeTimeout) {
+        if (f.waitsWholeTimeout != nullptr && f.waitsWholeTimeout(row)) {
             EXPECT_GE(ms, kTimeoutMs - 20);
         }
         EXPECT_LT(cpu, 0.25 * static_cast<double>(ms) + 30.0)
@@ -228,6 +268,6 @@ TEST_P(FaultMatrix, EveryFaultGivesItsCodeInTimeAndTheNextReadIsRight) {
 
 // The families whose faults the table above knows how to arm.
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix,
-                         ::testing::ValuesIn(rowsOf("mc fins kv-mc", true, false)), rowName);
+                         ::testing::ValuesIn(rowsOf("mc fins kv-mc fa3 kv", true, false)), rowName);
 
 }  // namespace
