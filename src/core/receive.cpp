@@ -58,6 +58,9 @@ int platformRead(void* port, std::uint8_t* buffer, int length) {
 int platformReadWaiting(void* port, std::uint8_t* buffer, int length) {
     return platSerialReadWaiting(*static_cast<PlatSerial*>(port), buffer, length);
 }
+int platformReadWithin(void* port, std::uint8_t* buffer, int length, int waitMs) {
+    return platSerialReadWithin(*static_cast<PlatSerial*>(port), buffer, length, waitMs);
+}
 void platformWaitInput(void* port, int waitMs) {
     platSerialWaitInput(*static_cast<PlatSerial*>(port), waitMs);
 }
@@ -101,6 +104,33 @@ int receiveWithin(const SocketSeam& seam, std::uint8_t* buffer, int length, int 
     if (ready <= 0) return ready < 0 ? -1 : 0;
     const int got = seam.recv(seam.context, buffer, length);
     return got > 0 ? got : -2;
+}
+
+// What waits in the port's input queue, at most `room` bytes, without waiting: bytes read,
+// 0 nothing, -1 the read failed or the queue cannot be read.
+int serialReadNow(const SerialSeam& seam, std::uint8_t* buffer, int room) {
+    if (seam.readWaiting != nullptr) {
+        // What waits, read in one step (input is there at most looks).
+        return room > 0 ? seam.readWaiting(seam.context, buffer, room) : 0;
+    }
+    // Exactly what waits, so that the read returns at once whatever the port's own
+    // time-outs are.
+    int waiting = seam.bytesWaiting(seam.context);
+    if (waiting < 0) return -1;
+    waiting = std::min(waiting, room);
+    if (waiting <= 0) return 0;
+    const int got = seam.read(seam.context, buffer, waiting);
+    return got < 0 ? -1 : std::min(got, waiting);
+}
+
+// One wait for input within `waitMs` (0: none) and what it brought, as
+// SerialSeam::readWithin says.
+int serialReadWithin(const SerialSeam& seam, std::uint8_t* buffer, int room, int waitMs) {
+    if (seam.readWithin != nullptr && room > 0) {
+        return seam.readWithin(seam.context, buffer, room, waitMs);
+    }
+    if (waitMs > 0) seam.waitInput(seam.context, waitMs);
+    return serialReadNow(seam, buffer, room);
 }
 
 }  // namespace
@@ -187,39 +217,17 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
     // Just after the request the answer is not there yet: the receive waits for input before
     // its first look instead of finding the port empty (a read and a count for nothing). The
     // wait ends as soon as input arrives, and at the start check's time at the latest.
-    {
-        std::uint32_t wait = budget;
-        if (startArmed && startAfter > 0) wait = std::min(wait, startAfter);
-        seam.waitInput(seam.context, static_cast<int>(wait));
-    }
+    std::uint32_t wait = budget;
+    if (startArmed && startAfter > 0) wait = std::min(wait, startAfter);
     for (;;) {
-        if (seam.readWaiting != nullptr) {
-            // What waits, read in one step (input is there at most looks).
-            const int room = capacity - result.count;
-            const int got = room > 0 ? seam.readWaiting(seam.context, buffer + result.count, room) : 0;
-            if (got < 0) {
-                result.code = RESULT_COM_READ_ERROR;
-                return result;
-            }
-            result.count += std::min(got, room);
-        } else {
-            // Exactly what waits, so that the read returns at once whatever the port's own
-            // time-outs are.
-            int waiting = seam.bytesWaiting(seam.context);
-            if (waiting < 0) {
-                result.code = RESULT_COM_READ_ERROR;
-                return result;
-            }
-            waiting = std::min(waiting, capacity - result.count);
-            if (waiting > 0) {
-                const int got = seam.read(seam.context, buffer + result.count, waiting);
-                if (got < 0) {
-                    result.code = RESULT_COM_READ_ERROR;
-                    return result;
-                }
-                result.count += std::min(got, waiting);
-            }
+        const int room = capacity - result.count;
+        const int got =
+            serialReadWithin(seam, buffer + result.count, room, static_cast<int>(wait));
+        if (got < 0) {
+            result.code = RESULT_COM_READ_ERROR;
+            return result;
         }
+        result.count += std::min(got, room);
         verdict = judgeEnd(rule, buffer, result.count);
         if (verdict == EndVerdict::Complete || verdict == EndVerdict::Failed) break;
         if (verdict == EndVerdict::Plausible) {
@@ -238,10 +246,11 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
             if (start == StartVerdict::Passed) startArmed = false;
         }
         if (result.count >= capacity || elapsed >= budget) break;
+        // After the grace the next look reads without waiting.
+        wait = 0;
         if (verdict != EndVerdict::Plausible) {
-            std::uint32_t wait = budget - elapsed;
+            wait = budget - elapsed;
             if (startArmed && startAfter > elapsed) wait = std::min(wait, startAfter - elapsed);
-            seam.waitInput(seam.context, static_cast<int>(wait));
         }
     }
     result.code = endCode(verdict);
@@ -257,8 +266,9 @@ ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, cons
                                 const SerialReceiveRules* rules, int budgetMs) {
     ChannelState& s = g_state[ch];
     clearForReceive(s, buffer, capacity);
-    const SerialSeam seam{platformBytesWaiting, platformRead, platformWaitInput,   platformSleep,
-                          platformTick,         &s.serialHandle, platformReadWaiting};
+    const SerialSeam seam{platformBytesWaiting, platformRead,        platformWaitInput,
+                          platformSleep,        platformTick,        &s.serialHandle,
+                          platformReadWaiting,  platformReadWithin};
     const ReceiveResult r = receiveFromSerial(seam, buffer, capacity, rule, rules, budgetMs);
     noteReceived(s, buffer, capacity, r.count);
     logFrameFrom(ch, false, buffer, r.count);

@@ -107,6 +107,11 @@ struct SerialSeam {
     // cannot tell, as bytesWaiting and then read would give. When null, the receive asks
     // bytesWaiting and reads that many.
     int (*readWaiting)(void* context, std::uint8_t* buffer, int length) = nullptr;
+    // The wait and the read in one: waits for input at most `waitMs` (0: not at all) and
+    // reads what waits, at most `length` bytes: bytes read, 0 nothing, -1 failure. It may
+    // return with nothing before `waitMs` passed; it returns at once on input and never
+    // spins. When null, the receive waits with waitInput and then reads as above.
+    int (*readWithin)(void* context, std::uint8_t* buffer, int length, int waitMs) = nullptr;
 };
 
 // A family's check of the first byte of an answer, once its time has come.

@@ -11,7 +11,7 @@
 //   addresses    platReadAddressTable (local IPv4 address and mask of each row)
 //   serial       platSerialOpen (exclusive), platSerialConfigure, platSerialPurge,
 //                platSerialBytesWaiting, platSerialWaitInput, platSerialRead,
-//                platSerialReadWaiting, platSerialWrite,
+//                platSerialReadWaiting, platSerialReadWithin, platSerialWrite,
 //                platSerialClose, platSerialAvailable
 //   time         platTickMs, platLocalTime, platSleepMs
 //   module       platModuleFolder, platPathSeparator
@@ -91,6 +91,12 @@ int platSerialRead(PlatSerial h, void* buffer, int length);       // bytes read 
 // nothing waits, -1 when the port cannot tell or the read fails. Where the system allows,
 // input that waits costs one call.
 int platSerialReadWaiting(PlatSerial h, void* buffer, int length);
+// Waits for input at most `waitMs` (0 or less: not at all) and reads what waits, at most
+// `length` bytes: bytes read, 0 when nothing came, -1 as platSerialReadWaiting. It may
+// return with nothing before `waitMs` passed (a caller waiting longer asks again), and
+// returns at once when input arrives. Where the system allows, a wait that brings input
+// costs one call.
+int platSerialReadWithin(PlatSerial h, void* buffer, int length, int waitMs);
 int platSerialWrite(PlatSerial h, const void* data, int length);  // bytes written or -1
 void platSerialClose(PlatSerial h);
 bool platSerialAvailable(int number);  // exists and can be opened now

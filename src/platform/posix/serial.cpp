@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +38,37 @@ void devicePath(int number, char* out, std::size_t size) {
 // A write blocks (as a synchronous port write does) until done or this long has passed.
 constexpr int kWriteBudgetMs = 5000;
 
+// Each port is open twice on the same terminal: the handle's descriptor reads and writes
+// without waiting (O_NONBLOCK), a second one, blocking, serves the waiting reads. The
+// terminal's VMIN 0 and VTIME 1 make a read on the blocking descriptor return at the first
+// input or after 100 ms with nothing; the non-blocking descriptor ignores VTIME. A wait of
+// one such step or more thus costs one read instead of a poll and a read. Indexed by the
+// handle's descriptor, holding the blocking descriptor plus one (0: none, the waits poll).
+constexpr int kWaitStepMs = 100;
+constexpr int kWaitTableSize = 4096;
+std::atomic<int> g_waitFd[kWaitTableSize];
+
+int waitFd(PlatSerial h) {
+    const int f = fd(h);
+    if (f < 0 || f >= kWaitTableSize) return -1;
+    return g_waitFd[f].load(std::memory_order_relaxed) - 1;
+}
+
+// Opens the second, blocking descriptor of `path` for the handle's descriptor `f`. Opened
+// without waiting (a line without carrier would block the open), then made blocking: the
+// flag belongs to this descriptor alone. Without it the waits poll.
+void openWaitFd(int f, const char* path) {
+    if (f >= kWaitTableSize) return;
+    const int w = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (w < 0) return;
+    const int flags = ::fcntl(w, F_GETFL);
+    if (flags < 0 || ::fcntl(w, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(w);
+        return;
+    }
+    g_waitFd[f].store(w + 1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 PlatSerial platSerialOpen(int number) {
@@ -49,6 +81,8 @@ PlatSerial platSerialOpen(int number) {
         ::close(f);
         return kInvalidSerial;
     }
+    // Before TIOCEXCL, which refuses any further open.
+    openWaitFd(f, path);
     (void)::ioctl(f, TIOCEXCL);
     return static_cast<PlatSerial>(f);
 }
@@ -76,8 +110,9 @@ bool platSerialConfigure(PlatSerial h, int baud, int parity, int dataBits, int s
     t.c_cflag |= CLOCAL | CREAD | line;
     if (parity != 0) t.c_iflag |= INPCK;
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    // Reads on the handle's descriptor never wait; on the blocking one they wait one step.
     t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
+    t.c_cc[VTIME] = kWaitStepMs / 100;
     if (::tcsetattr(fd(h), TCSANOW, &t) != 0) return false;
     return serialSetSpeed(fd(h), baud);
 }
@@ -118,6 +153,29 @@ int platSerialReadWaiting(PlatSerial h, void* buffer, int length) {
     return platSerialRead(h, buffer, waiting < length ? waiting : length);
 }
 
+int platSerialReadWithin(PlatSerial h, void* buffer, int length, int waitMs) {
+    if (length <= 0) return 0;
+    const int w = waitMs >= kWaitStepMs ? waitFd(h) : -1;
+    if (w < 0) {
+        if (waitMs > 0) platSerialWaitInput(h, waitMs);
+        return platSerialReadWaiting(h, buffer, length);
+    }
+    const std::uint32_t start = platTickMs();
+    const ssize_t n = ::read(w, buffer, static_cast<std::size_t>(length));
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    // Nothing: the step passed, or the read returned early (a signal, a hung-up terminal
+    // reads as empty at once). The count of waiting bytes tells an empty queue from a port
+    // that is gone; an early return then waits out the step by poll, so that it never spins.
+    const int waiting = platSerialBytesWaiting(h);
+    if (waiting < 0) return -1;
+    if (waiting > 0) return platSerialRead(h, buffer, waiting < length ? waiting : length);
+    const int early = kWaitStepMs - static_cast<int>(platTickMs() - start);
+    if (early <= 1) return 0;
+    platSerialWaitInput(h, early);
+    return platSerialReadWaiting(h, buffer, length);
+}
+
 int platSerialWrite(PlatSerial h, const void* data, int length) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     int written = 0;
@@ -140,6 +198,11 @@ int platSerialWrite(PlatSerial h, const void* data, int length) {
 
 void platSerialClose(PlatSerial h) {
     if (h == kInvalidSerial) return;
+    const int w = waitFd(h);
+    if (w >= 0) {
+        g_waitFd[fd(h)].store(0, std::memory_order_relaxed);
+        ::close(w);
+    }
     (void)::ioctl(fd(h), TIOCNXCL);
     (void)::flock(fd(h), LOCK_UN);
     ::close(fd(h));

@@ -127,6 +127,12 @@ int platSerialReadWaiting(PlatSerial h, void* buffer, int length) {
     return platSerialRead(h, buffer, waiting < length ? waiting : length);
 }
 
+int platSerialReadWithin(PlatSerial h, void* buffer, int length, int waitMs) {
+    if (length <= 0) return 0;
+    if (waitMs > 0) platSerialWaitInput(h, waitMs);
+    return platSerialReadWaiting(h, buffer, length);
+}
+
 int platSerialWrite(PlatSerial h, const void* data, int length) {
     if (length <= 0) return 0;
     DWORD put = 0;
