@@ -221,8 +221,7 @@ ReceiveResult receiveFromSerial(const SerialSeam& seam, std::uint8_t* buffer, in
     if (startArmed && startAfter > 0) wait = std::min(wait, startAfter);
     for (;;) {
         const int room = capacity - result.count;
-        const int got =
-            serialReadWithin(seam, buffer + result.count, room, static_cast<int>(wait));
+        const int got = serialReadWithin(seam, buffer + result.count, room, static_cast<int>(wait));
         if (got < 0) {
             result.code = RESULT_COM_READ_ERROR;
             return result;
@@ -266,8 +265,8 @@ ReceiveResult serialReceiveInto(int ch, std::uint8_t* buffer, int capacity, cons
                                 const SerialReceiveRules* rules, int budgetMs) {
     ChannelState& s = g_state[ch];
     clearForReceive(s, buffer, capacity);
-    const SerialSeam seam{platformBytesWaiting, platformRead,        platformWaitInput,
-                          platformSleep,        platformTick,        &s.serialHandle,
+    const SerialSeam seam{platformBytesWaiting, platformRead,      platformWaitInput,
+                          platformSleep,        platformTick,      &s.serialHandle,
                           platformReadWaiting,  platformReadWithin};
     const ReceiveResult r = receiveFromSerial(seam, buffer, capacity, rule, rules, budgetMs);
     noteReceived(s, buffer, capacity, r.count);

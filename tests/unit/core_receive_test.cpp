@@ -267,10 +267,14 @@ struct SerialEvent {
 class FakeSerial {
 public:
     explicit FakeSerial(std::vector<SerialEvent> events) : events_(std::move(events)) {}
-    // The receive reads after each wait in one step (readWaiting), as the real port does.
+    // The receive reads after each wait in one step (readWaiting), as the real port does;
+    // with `stepMs`, it waits and reads in one call (readWithin) that gives up after at most
+    // one step, as a port whose waiting reads have a time-out of their own.
     SerialSeam seam() {
-        return SerialSeam{bytesWaiting, read, waitInput, sleepMs, tick, this, readWaiting};
+        return SerialSeam{bytesWaiting, read, waitInput,   sleepMs,
+                          tick,         this, readWaiting, stepMs > 0 ? readWithin : nullptr};
     }
+    int stepMs = 0;
     std::uint32_t now = 0;
     int polls = 0;
     int waits = 0;
@@ -305,6 +309,10 @@ private:
     static int readWaiting(void* c, std::uint8_t* buffer, int length) {
         const int waiting = bytesWaiting(c);
         return waiting <= 0 ? waiting : read(c, buffer, std::min(waiting, length));
+    }
+    static int readWithin(void* c, std::uint8_t* buffer, int length, int waitMs) {
+        if (waitMs > 0) waitInput(c, std::min(waitMs, self(c).stepMs));
+        return readWaiting(c, buffer, length);
     }
     static void waitInput(void* c, int waitMs) {
         FakeSerial& f = self(c);
@@ -470,23 +478,29 @@ TEST(SerialReceive, EndsByRuleGraceStartCheckAndBudget) {
          0,
          300},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeSerial port(c.events);
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.capacity));
-        const ReceiveResult r =
-            receiveFromSerial(port.seam(), buffer.data(), c.capacity, *c.rule, c.rules, c.budgetMs);
-        EXPECT_EQ(r.code, c.code);
-        EXPECT_EQ(r.count, c.count);
-        EXPECT_EQ(port.sleeps, c.sleeps);
-        EXPECT_EQ(port.now, c.endsAtMs);
-        // Every wait for input is a real wait, and the loop polls once per wake-up.
-        EXPECT_GE(port.shortestWait, 1);
-        EXPECT_LE(port.polls, port.waits + port.sleeps + 1);
-        if (c.budgetMs == 0) {
-            EXPECT_EQ(port.polls, 0);
+    // The same endings whether the port waits and reads in two calls or in one that may
+    // give up early (in steps of 100 ms, or of 30 ms, shorter than the start check's time).
+    for (const int step : {0, 100, 30})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(step == 0 ? "wait, then read"
+                                   : "wait and read in one, step " + std::to_string(step));
+            FakeSerial port(c.events);
+            port.stepMs = step;
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(c.capacity));
+            const ReceiveResult r = receiveFromSerial(port.seam(), buffer.data(), c.capacity,
+                                                      *c.rule, c.rules, c.budgetMs);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.count, c.count);
+            EXPECT_EQ(port.sleeps, c.sleeps);
+            EXPECT_EQ(port.now, c.endsAtMs);
+            // Every wait for input is a real wait, and the loop polls once per wake-up.
+            EXPECT_GE(port.shortestWait, 1);
+            EXPECT_LE(port.polls, port.waits + port.sleeps + 1);
+            if (c.budgetMs == 0) {
+                EXPECT_EQ(port.polls, 0);
+            }
         }
-    }
 }
 
 TEST(SerialReceive, ReadFailuresKeepWhatArrivedBefore) {
