@@ -223,13 +223,9 @@ void ControlServer::stop() {
 
 void ControlServer::acceptLoop() {
     for (;;) {
-        os::Watch w[2];
-        w[0].handle = wake_.handle();
-        w[0].read = true;
-        w[1].handle = listen_;
-        w[1].read = true;
+        os::Watch w[2] = {wake_.watch(), os::readWatch(listen_)};
         if (!os::poll(w, 2, -1)) return;
-        if (w[0].readable || w[0].hangup) return;
+        if (os::Wake::woke(w[0])) return;
         if (!w[1].readable) continue;
         os::Handle fd = os::acceptConnection(listen_, false);
         if (fd == os::kNoHandle) continue;
@@ -259,13 +255,9 @@ void ControlServer::serveConnection(os::Handle fd, std::atomic<bool>& finished) 
     char buffer[4096];
     bool open = true;
     while (open) {
-        os::Watch w[2];
-        w[0].handle = wake_.handle();
-        w[0].read = true;
-        w[1].handle = fd;
-        w[1].read = true;
+        os::Watch w[2] = {wake_.watch(), os::readWatch(fd)};
         if (!os::poll(w, 2, -1)) break;
-        if (w[0].readable || w[0].hangup) break;
+        if (os::Wake::woke(w[0])) break;
         if (!w[1].readable && !w[1].hangup) continue;
         long r = os::receive(fd, buffer, sizeof buffer, true);
         if (r <= 0) break;

@@ -59,6 +59,13 @@ struct Watch {
     bool writable = false;
     bool hangup = false;  // the peer has gone, or the handle reports an error
 };
+// A watch for input on `handle`.
+inline Watch readWatch(Handle handle) {
+    Watch w;
+    w.handle = handle;
+    w.read = true;
+    return w;
+}
 // Waits until a handle is ready or `timeoutMs` passes (-1: no limit); an interruption
 // returns early with nothing found. False when waiting itself fails.
 bool poll(Watch* watches, std::size_t count, int timeoutMs);
@@ -75,6 +82,9 @@ public:
     void signal();
     void close();
     Handle handle() const { return read_; }
+    // A watch on the wake-up, and whether a poll found it signalled (or gone).
+    Watch watch() const { return readWatch(read_); }
+    static bool woke(const Watch& w) { return w.readable || w.hangup; }
 
 private:
     Handle read_ = kNoHandle;

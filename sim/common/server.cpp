@@ -502,15 +502,11 @@ void Instance::servePty() {
     s.socket = false;
     bool hungUp = true;  // no slave open, as far as is known
     for (;;) {
-        os::Watch w[2];
-        w[0].handle = wake_.handle();
-        w[0].read = true;
+        os::Watch w[2] = {wake_.watch(), os::Watch{}};
         if (hungUp) {
             // Only the stop is waited for; then the master is asked whether a slave is open.
-            if (!os::poll(w, 1, kHangupPollMs) || w[0].readable || w[0].hangup) return;
-            os::Watch m;
-            m.handle = socket_;
-            m.read = true;
+            if (!os::poll(w, 1, kHangupPollMs) || os::Wake::woke(w[0])) return;
+            os::Watch m = os::readWatch(socket_);
             if (!os::poll(&m, 1, 0)) continue;
             if (m.hangup && !m.readable) continue;
             hungUp = false;
@@ -518,7 +514,7 @@ void Instance::servePty() {
         Clock::time_point now = Clock::now();
         w[1] = s.watch(now);
         if (!os::poll(w, 2, s.timeoutMs(now))) return;
-        if (w[0].readable || w[0].hangup) return;
+        if (os::Wake::woke(w[0])) return;
         if (!serviceStream(s, w[1])) {
             // The host closed its port: a request cut short is recorded, answers still
             // queued are dropped (the next opener must not read them), and serving goes
@@ -550,13 +546,9 @@ void Instance::serveUdp() {
                 0, std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - Clock::now())
                        .count()));
         }
-        os::Watch w[2];
-        w[0].handle = wake_.handle();
-        w[0].read = true;
-        w[1].handle = socket_;
-        w[1].read = true;
+        os::Watch w[2] = {wake_.watch(), os::readWatch(socket_)};
         if (!os::poll(w, 2, timeout)) return;
-        if (w[0].readable || w[0].hangup) return;
+        if (os::Wake::woke(w[0])) return;
         for (int i = 0; i < 64 && w[1].readable; ++i) {
             os::Peer peer;
             long r = os::receiveFrom(socket_, buffer.data(), buffer.size(), peer);
@@ -585,11 +577,7 @@ void Instance::serveTcp() {
     std::vector<os::Watch> watches;
     for (;;) {
         const Clock::time_point now = Clock::now();
-        watches.assign(2, os::Watch{});
-        watches[0].handle = wake_.handle();
-        watches[0].read = true;
-        watches[1].handle = socket_;
-        watches[1].read = true;
+        watches.assign({wake_.watch(), os::readWatch(socket_)});
         int timeout = -1;
         for (const auto& c : connections) {
             watches.push_back(c->watch(now));
@@ -597,7 +585,7 @@ void Instance::serveTcp() {
             if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
         }
         if (!os::poll(watches.data(), watches.size(), timeout)) break;
-        if (watches[0].readable || watches[0].hangup) break;
+        if (os::Wake::woke(watches[0])) break;
         const std::size_t polled = connections.size();  // a connection accepted now waits
         if (watches[1].readable) {
             for (;;) {  // everything the backlog holds
