@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/checks.h"
 #include "core/text_fields.h"
@@ -166,6 +167,31 @@ TEST(Checks, SumAndExclusiveOrCodes) {
     EXPECT_EQ(sum8(wraps, 3), 0x01);
     EXPECT_EQ(sum8(wraps, 0), 0x00);
     EXPECT_EQ(xor8(wraps, 0), 0x00);
+
+    // Over every length and start the block steps and the byte-by-byte rest meet, and over
+    // a full buffer of 0xFF (where a narrow accumulator would overflow): the byte-by-byte
+    // sum and XOR.
+    std::vector<std::uint8_t> data(4096 + 16, 0xFF);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < 512; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = static_cast<std::uint8_t>(seed >> 16);
+    }
+    auto bytewise = [](const std::uint8_t* b, int n, bool sum) {
+        std::uint8_t code = 0;
+        for (int i = 0; i < n; ++i) code = static_cast<std::uint8_t>(sum ? code + b[i] : code ^ b[i]);
+        return code;
+    };
+    for (int at = 0; at < 16; ++at) {
+        for (int n = 0; n <= 200; ++n) {
+            ASSERT_EQ(sum8(data.data() + at, n), bytewise(data.data() + at, n, true)) << at << " " << n;
+            ASSERT_EQ(xor8(data.data() + at, n), bytewise(data.data() + at, n, false)) << at << " " << n;
+        }
+        for (int n : {1000, 3856, 4096}) {
+            EXPECT_EQ(sum8(data.data() + at, n), bytewise(data.data() + at, n, true)) << at << " " << n;
+            EXPECT_EQ(xor8(data.data() + at, n), bytewise(data.data() + at, n, false)) << at << " " << n;
+        }
+    }
 
     std::uint8_t text[2];
     putCheckText(text, 0x0E);
