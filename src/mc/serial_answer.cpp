@@ -136,10 +136,23 @@ bool mcSerialSumMatches(const McSerialLine& line, const std::uint8_t* b, int r) 
     if (s < 0 || s + 2 > r) return true;
     std::uint8_t sum = 0;
     if (line.format == 5) {
-        // From after DLE STX up to the trailer's DLE, a doubled DLE counted once.
-        for (int i = 2; i < s - 2; ++i) {
-            sum = static_cast<std::uint8_t>(sum + b[i]);
-            if (b[i] == kDle && i + 1 < s - 2 && b[i + 1] == kDle) ++i;
+        // From after DLE STX up to the trailer's DLE, a doubled DLE counted once: the sum
+        // of all those bytes, less one DLE for each doubled pair (pairs taken left to right).
+        const int end = s - 2;
+        if (end > 2) {
+            sum = sum8(b + 2, end - 2);
+            int i = 2;
+            while (i < end) {
+                const void* hit = std::memchr(b + i, kDle, static_cast<std::size_t>(end - i));
+                if (hit == nullptr) break;
+                const int d = static_cast<int>(static_cast<const std::uint8_t*>(hit) - b);
+                if (d + 1 < end && b[d + 1] == kDle) {
+                    sum = static_cast<std::uint8_t>(sum - kDle);
+                    i = d + 2;
+                } else {
+                    i = d + 1;
+                }
+            }
         }
     } else {
         sum = mcSumCheck(b, 1, s);
@@ -153,12 +166,31 @@ bool checkBinary(std::uint8_t* b, int r, Answer* out) {
     if (r < 4) return false;
     // Where the data end: before DLE ETX, and before the sum check when there is one.
     int end = b[r - 2] == kDle ? r - 2 : r - 4;
-    for (int i = 2; i < end - 1; ++i) {
-        if (b[i] == kDle && b[i + 1] == kDle) {
-            std::memmove(b + i + 1, b + i + 2, static_cast<std::size_t>(r - i - 2));
-            b[r - 1] = 0;
-            --end;
+    // Each doubled DLE before `end` loses its second byte (pairs taken left to right); what
+    // follows moves down, and the bytes freed at the end of the answer become 0. The
+    // doubled pairs are found with memchr and the kept runs moved once each.
+    const int limit = end - 1;
+    int kept = 2;  // where the next kept run goes
+    int run = 2;   // where it starts
+    int i = 2;
+    while (i < limit) {
+        const void* hit = std::memchr(b + i, kDle, static_cast<std::size_t>(limit - i));
+        if (hit == nullptr) break;
+        const int d = static_cast<int>(static_cast<const std::uint8_t*>(hit) - b);
+        if (b[d + 1] != kDle) {
+            i = d + 1;
+            continue;
         }
+        if (kept != run) std::memmove(b + kept, b + run, static_cast<std::size_t>(d + 1 - run));
+        kept += d + 1 - run;
+        run = d + 2;
+        i = d + 2;
+    }
+    if (kept != run) {
+        const int removed = run - kept;
+        std::memmove(b + kept, b + run, static_cast<std::size_t>(r - run));
+        std::memset(b + r - removed, 0, static_cast<std::size_t>(removed));
+        end -= removed;
     }
     if (r < 16 || b[0] != kDle || b[1] != kStx || b[4] != 0xF8 || b[12] != 0xFF || b[13] != 0xFF) {
         return false;

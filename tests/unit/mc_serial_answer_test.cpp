@@ -2,6 +2,8 @@
 // whether it matches, and what the answer check reads from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,89 @@ TEST(McSerialAnswer, SumChecks) {
         "14";
     EXPECT_TRUE(
         mcSerialSumMatches(line(McFrame::k4C, 5), binary.data(), static_cast<int>(binary.size())));
+}
+
+// Binary answers full of DLE bytes (single, doubled, tripled, at the edges of the data and
+// before the trailer): the sum check counts each doubled DLE once, and the answer check
+// collapses the pairs exactly as a byte-by-byte walk does, moving the rest down and leaving
+// zeros behind.
+namespace dle_walk {
+
+// The byte-by-byte walks the two checks are held to.
+std::uint8_t sumCountingPairsOnce(const std::uint8_t* b, int s) {
+    std::uint8_t sum = 0;
+    for (int i = 2; i < s - 2; ++i) {
+        sum = static_cast<std::uint8_t>(sum + b[i]);
+        if (b[i] == DLE && i + 1 < s - 2 && b[i + 1] == DLE) ++i;
+    }
+    return sum;
+}
+int collapsePairs(std::uint8_t* b, int r) {
+    int end = b[r - 2] == DLE ? r - 2 : r - 4;
+    for (int i = 2; i < end - 1; ++i) {
+        if (b[i] == DLE && b[i + 1] == DLE) {
+            std::memmove(b + i + 1, b + i + 2, static_cast<std::size_t>(r - i - 2));
+            b[r - 1] = 0;
+            --end;
+        }
+    }
+    return end;
+}
+
+}  // namespace dle_walk
+
+TEST(McSerialAnswer, DoubledDlesInLongBinaryAnswers) {
+    const McSerialLine binary = line(McFrame::k4C, 5);
+    const char* hex = "0123456789ABCDEF";
+    std::uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        // DLE STX, the length, the fixed header and end code, data, DLE ETX, the sum.
+        Bytes body = {DLE, STX, 0, 0, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+        // Data as the controller sends it, each DLE doubled; every fourth answer also has
+        // single DLEs (a line fault), which only the collapse below looks at.
+        const bool wellFormed = trial % 4 != 0;
+        int data = static_cast<int>(next() % 300);
+        if (((data + 12) & 0xFF) == DLE) ++data;  // a length byte that needs no doubling
+        for (int k = 0; k < data; ++k) {
+            const unsigned pick = next() % 8;
+            const std::uint8_t byte = pick < 3 ? DLE : static_cast<std::uint8_t>(next());
+            body.push_back(byte);
+            if (byte == DLE && wellFormed) body.push_back(DLE);
+        }
+        const int length = data + 12;
+        body[2] = static_cast<std::uint8_t>(length);
+        body[3] = static_cast<std::uint8_t>(length >> 8);
+        body.push_back(DLE);
+        body.push_back(ETX);
+        const int sumAt = static_cast<int>(body.size());
+        const std::uint8_t sum = dle_walk::sumCountingPairsOnce(body.data(), sumAt);
+        Bytes frame = body + Bytes{static_cast<std::uint8_t>(hex[sum >> 4]),
+                                   static_cast<std::uint8_t>(hex[sum & 15])};
+        const int r = static_cast<int>(frame.size());
+        if (wellFormed) {
+            ASSERT_TRUE(mcSerialSumMatches(binary, frame.data(), r)) << trial;
+            Bytes off = frame;
+            off[r - 1] = static_cast<std::uint8_t>(off[r - 1] == '0' ? '1' : '0');
+            ASSERT_FALSE(mcSerialSumMatches(binary, off.data(), r)) << trial;
+        }
+
+        Bytes expected = frame;
+        const int end = dle_walk::collapsePairs(expected.data(), r);
+        Answer answer{};
+        ASSERT_TRUE(mcSerialCheckResponse(binary, frame.data(), r, &answer)) << trial;
+        ASSERT_EQ(frame, expected) << trial;
+        if (wellFormed) {
+            EXPECT_EQ(end - 16, data) << trial;
+        }
+        if (length > 12) {
+            EXPECT_EQ(answer.dataOffset, 16) << trial;
+            EXPECT_EQ(answer.dataLength, std::min(length - 12, std::max(end - 16, 0))) << trial;
+        }
+    }
 }
 
 TEST(McSerialAnswer, Check) {
