@@ -29,9 +29,16 @@ void FrameWriter::putText(const char* text) {
 }
 
 void FrameWriter::putHex(std::uint32_t v, int width) {
-    for (int shift = (width - 1) * 4; shift >= 0; shift -= 4) {
-        putByte(static_cast<std::uint8_t>(kHexDigits[(v >> shift) & 0xF]));
+    // One bound check for the field, then the digits from the last one up.
+    if (overflow || width < 0 || width > capacity - pos) {
+        overflow = true;
+        return;
     }
+    for (int i = width - 1; i >= 0; --i) {
+        buffer[pos + i] = static_cast<std::uint8_t>(kHexDigits[v & 0xF]);
+        v >>= 4;
+    }
+    pos += width;
 }
 
 void FrameWriter::putHexUnpadded(std::uint32_t v) {

@@ -75,6 +75,7 @@ TEST(FrameWriter, NeverWritesPastItsCapacity) {
     const Case cases[] = {
         {"text", [](FrameWriter& w) { w.putText("ABCDEFG"); }, 6},
         {"padded decimal", [](FrameWriter& w) { w.putDec(1234567, 7); }, 0},
+        {"padded hexadecimal", [](FrameWriter& w) { w.putHex(0x1234567, 7); }, 0},
         {"unpadded decimal", [](FrameWriter& w) { w.putDecUnpadded(-123456); }, 0},
         {"raw bytes", [](FrameWriter& w) { w.putBytes(u8("ABCDEFG"), 7); }, 0},
         {"after an overflow",
