@@ -34,6 +34,20 @@ bool trailerAt(const std::uint8_t* b, int at) {
            (at < 1 || b[at - 1] != kDle || (at >= 2 && b[at - 2] == kDle));
 }
 
+// The first doubled DLE (two DLE bytes, both before `end`) from `from` on, or -1. Taken from
+// the start of the data and again two bytes after each pair found, this pairs the DLEs left
+// to right as the sender doubled them.
+int nextDoubledDle(const std::uint8_t* b, int from, int end) {
+    while (from < end - 1) {
+        const void* hit = std::memchr(b + from, kDle, static_cast<std::size_t>(end - 1 - from));
+        if (hit == nullptr) return -1;
+        const int d = static_cast<int>(static_cast<const std::uint8_t*>(hit) - b);
+        if (b[d + 1] == kDle) return d;
+        from = d + 1;
+    }
+    return -1;
+}
+
 constexpr int kFlagNoSum = 1 << 8;
 constexpr int kFlagNoTextShortAnswers = 1 << 9;
 
@@ -141,17 +155,8 @@ bool mcSerialSumMatches(const McSerialLine& line, const std::uint8_t* b, int r) 
         const int end = s - 2;
         if (end > 2) {
             sum = sum8(b + 2, end - 2);
-            int i = 2;
-            while (i < end) {
-                const void* hit = std::memchr(b + i, kDle, static_cast<std::size_t>(end - i));
-                if (hit == nullptr) break;
-                const int d = static_cast<int>(static_cast<const std::uint8_t*>(hit) - b);
-                if (d + 1 < end && b[d + 1] == kDle) {
-                    sum = static_cast<std::uint8_t>(sum - kDle);
-                    i = d + 2;
-                } else {
-                    i = d + 1;
-                }
+            for (int d = nextDoubledDle(b, 2, end); d >= 0; d = nextDoubledDle(b, d + 2, end)) {
+                sum = static_cast<std::uint8_t>(sum - kDle);
             }
         }
     } else {
@@ -169,22 +174,12 @@ bool checkBinary(std::uint8_t* b, int r, Answer* out) {
     // Each doubled DLE before `end` loses its second byte (pairs taken left to right); what
     // follows moves down, and the bytes freed at the end of the answer become 0. The
     // doubled pairs are found with memchr and the kept runs moved once each.
-    const int limit = end - 1;
     int kept = 2;  // where the next kept run goes
     int run = 2;   // where it starts
-    int i = 2;
-    while (i < limit) {
-        const void* hit = std::memchr(b + i, kDle, static_cast<std::size_t>(limit - i));
-        if (hit == nullptr) break;
-        const int d = static_cast<int>(static_cast<const std::uint8_t*>(hit) - b);
-        if (b[d + 1] != kDle) {
-            i = d + 1;
-            continue;
-        }
+    for (int d = nextDoubledDle(b, 2, end); d >= 0; d = nextDoubledDle(b, d + 2, end)) {
         if (kept != run) std::memmove(b + kept, b + run, static_cast<std::size_t>(d + 1 - run));
         kept += d + 1 - run;
         run = d + 2;
-        i = d + 2;
     }
     if (kept != run) {
         const int removed = run - kept;
